@@ -1,0 +1,155 @@
+// The editor's keys of "SML_WIN.INI": defaults, ranges, the 8-bit keys and
+// the sharing of the file with the controller.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "editor/EditorSettings.h"
+#include "platform/ProfileFile.h"
+
+namespace {
+
+using editor::EditorSettings;
+
+class SettingsDir {
+ public:
+  SettingsDir() {
+    char templ[] = "/tmp/editorsettings.XXXXXX";
+    dir_ = mkdtemp(templ);
+  }
+  ~SettingsDir() { std::filesystem::remove_all(dir_); }
+  const std::string& dir() const { return dir_; }
+  std::string file() const { return dir_ + "/SML_WIN.INI"; }
+  void Put(const char* section, const char* key, const char* value) const {
+    platform::WriteProfileString(file(), section, key, value);
+  }
+  std::optional<std::string> Get(const char* section, const char* key) const {
+    return platform::ReadProfileString(file(), section, key);
+  }
+
+ private:
+  std::string dir_;
+};
+
+struct Key {
+  const char* section;
+  const char* key;
+  const char* value;
+};
+
+TEST(EditorSettings, FreshStartWritesEveryKeyWithItsDefault) {
+  SettingsDir d;
+  EditorSettings s;
+  s.signWidth = 80;  // what memory held before does not matter
+  s.crcCheck = 1;
+  editor::LoadSettings(d.dir(), s);
+  EXPECT_EQ(s, EditorSettings{});
+  const Key expected[] = {{"System", "Sign Width", "160"},       {"System", "Sign Height", "16"},
+                          {"System", "Color Type", "0"},         {"System", "Last Mode", "0"},
+                          {"Communication", "PORT", "0"},        {"Communication", "SPEED", "6"},
+                          {"Communication", "Sign ID", "0"},     {"Communication", "Time Format", "1"},
+                          {"Communication", "CRC Check", "0"}};
+  for (const Key& k : expected) EXPECT_EQ(d.Get(k.section, k.key), k.value) << k.key;
+}
+
+TEST(EditorSettings, SavedValuesComeBack) {
+  SettingsDir d;
+  EditorSettings s;
+  s.signWidth = 96;
+  s.signHeight = 8;
+  s.colorType = 1;
+  s.lastMode = 17;
+  s.portIndex = 3;
+  s.speedIndex = 10;
+  s.signId = 42;
+  s.timeFormat = 0;
+  s.crcCheck = 1;
+  editor::SaveSettings(d.dir(), s);
+  EXPECT_EQ(d.Get("Communication", "Sign ID"), "42");
+  EXPECT_EQ(d.Get("System", "Color Type"), "1");
+  EditorSettings back;
+  editor::LoadSettings(d.dir(), back);
+  EXPECT_EQ(back, s);
+  EXPECT_TRUE(back.IsMono());
+}
+
+TEST(EditorSettings, StoredValuesAreCheckedKeyByKey) {
+  struct Case {
+    Key stored;
+    int EditorSettings::*field;
+    int expected;
+  };
+  const Case cases[] = {
+      {{"System", "Sign Width", "0"}, &EditorSettings::signWidth, 160},
+      {{"System", "Sign Width", "1025"}, &EditorSettings::signWidth, 160},
+      {{"System", "Sign Width", "1024"}, &EditorSettings::signWidth, 1024},
+      {{"System", "Sign Width", "12a"}, &EditorSettings::signWidth, 160},
+      {{"System", "Sign Height", "12"}, &EditorSettings::signHeight, 12},  // start-up refuses it itself
+      {{"System", "Sign Height", "x"}, &EditorSettings::signHeight, 16},
+      {{"System", "Color Type", "2"}, &EditorSettings::colorType, 0},
+      {{"System", "Last Mode", "-1"}, &EditorSettings::lastMode, 0},
+      {{"System", "Last Mode", "31"}, &EditorSettings::lastMode, 31},
+      {{"Communication", "PORT", "4"}, &EditorSettings::portIndex, 0},
+      {{"Communication", "PORT", "2"}, &EditorSettings::portIndex, 2},
+      {{"Communication", "SPEED", "11"}, &EditorSettings::speedIndex, 6},
+      {{"Communication", "SPEED", " 7 "}, &EditorSettings::speedIndex, 7},
+      {{"Communication", "CRC Check", "1"}, &EditorSettings::crcCheck, 1},
+  };
+  for (const Case& c : cases) {
+    SettingsDir d;
+    d.Put(c.stored.section, c.stored.key, c.stored.value);
+    EditorSettings s;
+    editor::LoadSettings(d.dir(), s);
+    EXPECT_EQ(s.*c.field, c.expected) << c.stored.key << "=" << c.stored.value;
+  }
+}
+
+TEST(EditorSettings, EightBitKeysKeepTheLowByte) {
+  const std::pair<const char*, int> ids[] = {{"256", 0}, {"300", 44}, {"99", 99}, {"-1", 255}, {"abc", 0}};
+  for (auto [text, expected] : ids) {
+    SettingsDir d;
+    d.Put("Communication", "Sign ID", text);
+    d.Put("Communication", "Time Format", text);
+    EditorSettings s;
+    editor::LoadSettings(d.dir(), s);
+    EXPECT_EQ(s.signId, expected) << text;
+    EXPECT_EQ(s.timeFormat, std::string(text) == "abc" ? 1 : expected) << text;
+  }
+}
+
+TEST(EditorSettings, TheControllersKeysStayAndAnExistingFileIsNotRewrittenByALoad) {
+  SettingsDir d;
+  d.Put("SIGN 1", "Name", "Gate");
+  d.Put("Communication", "IS TCP", "0");
+  d.Put("Communication", "CRC Wait MSec", "700");
+  d.Put("Communication", "PORT", "9");
+  EditorSettings s;
+  editor::LoadSettings(d.dir(), s);
+  EXPECT_EQ(s.portIndex, 0);
+  EXPECT_EQ(d.Get("Communication", "PORT"), "9");
+  EXPECT_FALSE(d.Get("System", "Sign Width").has_value());
+  editor::SaveSettings(d.dir(), s);
+  EXPECT_EQ(d.Get("SIGN 1", "Name"), "Gate");
+  EXPECT_EQ(d.Get("Communication", "IS TCP"), "0");
+  EXPECT_EQ(d.Get("Communication", "CRC Wait MSec"), "700");
+  EXPECT_EQ(d.Get("Communication", "PORT"), "0");
+  EXPECT_EQ(d.Get("System", "Sign Width"), "160");
+}
+
+TEST(EditorSettings, MessageFilesTakeTheLinkKeys) {
+  EditorSettings s;
+  s.signId = 7;
+  s.timeFormat = 0;
+  s.crcCheck = 1;
+  const editor::MessageFileSettings f = editor::FileSettingsOf(s);
+  EXPECT_EQ(f.signId, 7);
+  EXPECT_EQ(f.timeFormat, 0);
+  EXPECT_TRUE(f.crcCheck);
+  s.crcCheck = 0;
+  EXPECT_FALSE(editor::FileSettingsOf(s).crcCheck);
+}
+
+}  // namespace
