@@ -201,6 +201,78 @@ TEST(SequenceFile, IsOneCrLfLinePerEntryAndReadsEveryLineBack) {
   EXPECT_EQ(t.Entries().size(), 3u);  // a failed open leaves the list as it was
 }
 
+// List files saved by other systems' editors read as they were written: a
+// UTF-8 byte-order mark opens no path, an end-of-file byte (0x1A) at the end
+// is no entry, and CR LF, LF and a lone CR each end a line. The first case is
+// the file as the lists themselves write it.
+TEST(ListFiles, FilesFromOtherSystemsReadAsTheyWereWritten) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string seq;  // the lines "/m/a.msg", "", "/m/b.msg"
+    std::string sch;  // the rows "/m/a.msg;12/25;10:30" and "/m/b.msg;;  :  "
+  };
+  const std::vector<Case> cases = {
+      {"as written here", "/m/a.msg\r\n\r\n/m/b.msg\r\n", "/m/a.msg;12/25;10:30\r\n/m/b.msg;;  :  \r\n"},
+      {"LF", "/m/a.msg\n\n/m/b.msg\n", "/m/a.msg;12/25;10:30\n/m/b.msg;;  :  \n"},
+      {"lone CR", "/m/a.msg\r\r/m/b.msg\r", "/m/a.msg;12/25;10:30\r/m/b.msg;;  :  \r"},
+      {"lone CR, no last end", "/m/a.msg\r\r/m/b.msg", "/m/a.msg;12/25;10:30\r/m/b.msg;;  :  "},
+      {"mixed ends", "/m/a.msg\r\n\r/m/b.msg\n", "/m/a.msg;12/25;10:30\r/m/b.msg;;  :  \r\n"},
+      {"byte-order mark", bom + "/m/a.msg\r\n\r\n/m/b.msg\r\n", bom + "/m/a.msg;12/25;10:30\r\n/m/b.msg;;  :  \r\n"},
+      {"end-of-file byte", "/m/a.msg\r\n\r\n/m/b.msg\r\n\x1A", "/m/a.msg;12/25;10:30\r\n/m/b.msg;;  :  \r\n\x1A"},
+      {"end-of-file byte, no last end", "/m/a.msg\r\n\r\n/m/b.msg\x1A", "/m/a.msg;12/25;10:30\r\n/m/b.msg;;  :  \x1A"},
+      {"mark, lone CR and end-of-file byte", bom + "/m/a.msg\r\r/m/b.msg\r\x1A",
+       bom + "/m/a.msg;12/25;10:30\r/m/b.msg;;  :  \r\x1A"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir.File("other.seq"), c.seq);
+    ctlapp::SequenceList s;
+    s.Load(dir.File("other.seq"));
+    EXPECT_EQ(s.Entries(), (std::vector<std::string>{"/m/a.msg", "", "/m/b.msg"}));
+    // Saved again, it is the file these lists write.
+    ASSERT_TRUE(s.Save(dir.File("again.seq")));
+    EXPECT_EQ(ReadBytes(dir.File("again.seq")), "/m/a.msg\r\n\r\n/m/b.msg\r\n");
+
+    WriteBytes(dir.File("other.sch"), c.sch);
+    ctlapp::ScheduleGrid g;
+    g.Load(dir.File("other.sch"));
+    ASSERT_EQ(g.Rows().size(), 2u);
+    EXPECT_EQ(g.Rows()[0].file, "/m/a.msg");
+    EXPECT_EQ(g.Rows()[0].date, "12/25");
+    EXPECT_EQ(g.Rows()[0].time, "10:30");
+    EXPECT_EQ(g.Rows()[1].file, "/m/b.msg");
+    EXPECT_EQ(g.Rows()[1].date, "");
+    EXPECT_EQ(g.Rows()[1].time, "  :  ");
+  }
+  // The mark only at the start, the end-of-file byte only at the end: elsewhere
+  // they are bytes of a path like any other.
+  WriteBytes(dir.File("inner.seq"), "/m/a.msg\r\n" + bom + "/m/b\x1A.msg\r\n");
+  ctlapp::SequenceList s;
+  s.Load(dir.File("inner.seq"));
+  EXPECT_EQ(s.Entries(), (std::vector<std::string>{"/m/a.msg", bom + "/m/b\x1A.msg"}));
+  // A file of the mark and the end-of-file byte alone holds no entry.
+  WriteBytes(dir.File("nothing.seq"), bom + "\x1A");
+  s.Load(dir.File("nothing.seq"));
+  EXPECT_TRUE(s.Empty());
+}
+
+// A path that begins with the byte-order mark's bytes (a name from a file)
+// keeps them: the file then begins with a mark of its own, which the reader
+// skips.
+TEST(ListFiles, AFirstPathThatBeginsWithTheMarkKeepsIt) {
+  const std::string bom = "\xEF\xBB\xBF";
+  TempDir dir;
+  ctlapp::SequenceList s;
+  s.SetEntries({bom + "x.msg", "/m/b.msg"});
+  ASSERT_TRUE(s.Save(dir.File("a.seq")));
+  EXPECT_EQ(ReadBytes(dir.File("a.seq")), bom + bom + "x.msg\r\n/m/b.msg\r\n");
+  ctlapp::SequenceList t;
+  t.Load(dir.File("a.seq"));
+  EXPECT_EQ(t.Entries(), s.Entries());
+}
+
 TEST(ScheduleGrid, EditingFillsTheEmptyRowThenAppends) {
   ctlapp::ScheduleGrid g;
   ASSERT_EQ(g.Rows().size(), 1u);

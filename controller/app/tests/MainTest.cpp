@@ -753,6 +753,58 @@ class MainTest : public QObject {
     }
   }
 
+  // Lists saved by another system's editor (a byte-order mark, lone CR line
+  // ends, an end-of-file byte after the last line) open as they were written
+  // and run; the sequence file as the lists write it runs alike.
+  void listFilesFromOtherSystemsOpenAndRun() {
+    Fresh(true);
+    signsim::SignSim sign;
+    const std::uint16_t port = sign.StartTcp(0);
+    TfrmMain& m = Start();
+    m.Link().Runner()->SetTcpPortForTests(port);
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::vector<std::string> paths = {Messages("Welcome.MSG"), Messages("Offer.MSG")};
+    std::vector<std::string> expected = {"WAKEUP"};
+    for (const std::string& p : paths) {
+      for (const std::string& t : MessageRecords(p)) expected.push_back(t);
+    }
+    const std::string seq = Messages("other.seq");
+    const std::string written = Messages("written.seq");
+    std::ofstream(seq, std::ios::binary) << bom << paths[0] << "\r" << paths[1] << "\r\x1A";
+    std::ofstream(written, std::ios::binary) << paths[0] << "\r\n" << paths[1] << "\r\n";
+    for (const std::string& file : {seq, written}) {
+      m.fileDialogs.open = [file](QWidget*, const std::string&, const std::string&) { return file; };
+      m.tsSEQ->findChild<QPushButton*>("btnOpen_SEQ")->click();
+      QCOMPARE(m.Sequence().Entries(), paths);
+      (*boxes_)->Clear();
+      sign.Core().ClearLog();
+      RunJob([&] { m.spdRUN_SEQClick(); });
+      std::vector<std::string> records = expected;
+      records.push_back("{RX,WELCOME OFFER}");
+      records.push_back("{E}");
+      QVERIFY(sign.WaitForRecords(records.size(), std::chrono::milliseconds(2000)));
+      ASSERT_RECORDS(sign.Records(), records);
+      QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Simulated sign: Sended completely !!"});
+    }
+
+    const std::string sch = Messages("other.sch");
+    std::ofstream(sch, std::ios::binary) << bom << paths[0] << ";DLY;08:00\r" << paths[1] << ";;  :  \r\x1A";
+    m.fileDialogs.open = [sch](QWidget*, const std::string&, const std::string&) { return sch; };
+    m.tsSCH->findChild<QPushButton*>("btnOpen_SCH")->click();
+    QCOMPARE(m.Schedule().Rows().size(), std::size_t{2});
+    QCOMPARE(m.Schedule().Rows()[0].file, paths[0]);
+    QCOMPARE(m.Schedule().Rows()[1].file, paths[1]);
+    QCOMPARE(m.Schedule().Rows()[1].time, std::string("  :  "));
+    (*boxes_)->Clear();
+    sign.Core().ClearLog();
+    RunJob([&] { m.spdRUN_SCHClick(); });
+    expected.push_back("{RJ,DLY 08:00 WELCOME OFFER}");
+    expected.push_back("{E}");
+    QVERIFY(sign.WaitForRecords(expected.size(), std::chrono::milliseconds(2000)));
+    ASSERT_RECORDS(sign.Records(), expected);
+    QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Simulated sign: Sended completely !!"});
+  }
+
   void dialInTcpModeAndQuitAnsweredNo() {
     Fresh(false);
     TfrmMain& m = Start();
