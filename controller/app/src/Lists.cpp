@@ -134,12 +134,27 @@ ValidationResult CheckSignNames(const std::vector<cmdfile::ScheduleRow>& rows) {
   return CheckSignNames(files);
 }
 
+bool IsRealDate(const std::string& cell) {
+  // Days of each month, February as in a leap year.
+  static constexpr int kDaysIn[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (cell.size() != 5 || (cell[2] != kDateSeparator && cell[2] != '-')) return false;
+  for (const std::size_t i : {0, 1, 3, 4}) {
+    if (!isDigit(cell[i])) return false;
+  }
+  const int month = (cell[0] - '0') * 10 + (cell[1] - '0');
+  const int day = (cell[3] - '0') * 10 + (cell[4] - '0');
+  return month >= 1 && month <= 12 && day >= 1 && day <= kDaysIn[month - 1];
+}
+
 ValidationResult CheckScheduleDates(const std::vector<cmdfile::ScheduleRow>& rows) {
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const std::string& date = rows[r].date;
     // An undated row adds no date to the record.
     if (util::TrimBlanks(date).empty()) continue;
-    if (signname::BreaksAListEntry(date)) return {false, static_cast<int>(r), "Date format error!"};
+    if (signname::BreaksAListEntry(date) || (!IsDayWord(date) && !IsRealDate(date))) {
+      return {false, static_cast<int>(r), "Date format error!"};
+    }
   }
   return {};
 }

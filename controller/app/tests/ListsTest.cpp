@@ -121,7 +121,7 @@ TEST(ScheduleDates, ADateTheRecordCannotCarryIsRefusedOnItsRow) {
     EXPECT_EQ(r.message, "Date format error!") << date;
   }
   std::vector<ScheduleRow> sound = {{"/m/a.msg", "12/25", "10:30"}, {"/m/b.msg", "", "  :  "},
-                                    {"/m/c.msg", "12-25", "10:30"}, {"/m/d.msg", "\xE9t\xE9", "10:30"}};
+                                    {"/m/c.msg", "12-25", "10:30"}, {"/m/d.msg", "02/29", "10:30"}};
   for (const ctlapp::DayWord& w : ctlapp::DayWords()) {
     if (w.tag != 1) sound.push_back({"/m/e.msg", w.word, "08:00"});
   }
@@ -129,6 +129,36 @@ TEST(ScheduleDates, ADateTheRecordCannotCarryIsRefusedOnItsRow) {
   EXPECT_TRUE(ctlapp::CheckScheduleDates(sound).ok);
   for (std::size_t i = 0; i < sound.size(); ++i) EXPECT_EQ(sound[i].date, before[i].date);
   EXPECT_EQ(cmdfile::ScheduleCommand({sound[0], sound[1], sound[4]}), "{RJ,12/25 10:30 A B; DLY 08:00 E}");
+}
+
+// A typed date is a month 01..12 and a day that month has (02/29 too, for
+// leap years), two digits each; a hyphen separates as well as "/". Any
+// other date cell but a day word is refused on its row.
+TEST(ScheduleDates, ATypedDateIsARealDate) {
+  const char* sound[] = {"01/01", "01/31", "02/28", "02/29", "03/31", "04/30", "05/31", "06/30",
+                         "07/31", "08/31", "09/30", "10/31", "11/30", "12/31", "12-25", "02-29"};
+  const char* refused[] = {"13/45", "02/30", "02/31", "04/31", "06/31", "09/31", "11/31", "00/10", "12/00",
+                           "13/01", "01/32", "99/99", "1/05",  "01/5",  "001/05", "01/005", "0105",
+                           "01/05/26", "01//05", "/0105", "0105/",  "ab/cd", "\xE9t\xE9", "dly", "Mon",
+                           "MONDAY", "+1/05", "01:05", "01.05", "\xD9\xA1\xD9\xA2/\xD9\xA1"};
+  for (const char* date : sound) {
+    EXPECT_TRUE(ctlapp::IsRealDate(date)) << date;
+    const std::vector<ScheduleRow> rows = {{"/m/a.msg", "DLY", "08:00"}, {"/m/c.msg", date, "10:00"}};
+    EXPECT_TRUE(ctlapp::CheckScheduleDates(rows).ok) << date;
+  }
+  for (const char* date : refused) {
+    EXPECT_FALSE(ctlapp::IsRealDate(date)) << date;
+    const std::vector<ScheduleRow> rows = {{"/m/a.msg", "DLY", "08:00"}, {"/m/b.msg", "", "  :  "},
+                                           {"/m/c.msg", date, "10:00"}, {"/m/d.msg", "13/45", "10:00"}};
+    const ctlapp::ValidationResult r = ctlapp::CheckScheduleDates(rows);
+    EXPECT_FALSE(r.ok) << date;
+    EXPECT_EQ(r.row, 2) << date;
+    EXPECT_EQ(r.message, "Date format error!") << date;
+  }
+  for (const ctlapp::DayWord& w : ctlapp::DayWords()) {
+    if (w.tag == 1) continue;
+    EXPECT_FALSE(ctlapp::IsRealDate(w.word)) << w.word;
+  }
 }
 
 TEST(ListHelpers, ExtensionsIgnoreCaseAndPathsKeepIt) {

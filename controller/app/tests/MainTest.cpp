@@ -693,6 +693,54 @@ class MainTest : public QObject {
     QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Simulated sign: Sended completely !!"});
   }
 
+  // A typed date that is no real date is refused at Run on its row before a
+  // byte is written or sent, as a time of 24:00 is; real dates (02/29 too),
+  // a hyphenated one and the day words go to the sign as they stand.
+  void aTypedDateThatIsNoRealDateIsRefusedAtRun() {
+    Fresh(true);
+    signsim::SignSim sign;
+    const std::uint16_t port = sign.StartTcp(0);
+    TfrmMain& m = Start();
+    m.Link().Runner()->SetTcpPortForTests(port);
+    const std::string sch = Messages("dates.sch");
+    const std::string schMsg = programDir_ + "/SCH.MSG";
+    std::ofstream(schMsg, std::ios::binary) << "old";
+    m.fileDialogs.open = [&](QWidget*, const std::string&, const std::string&) { return sch; };
+    for (const char* date : {"13/45", "02/30", "04/31", "00/10", "12/00", "1/05", "0105", "\xE9t\xE9", "dly"}) {
+      std::ofstream(sch, std::ios::binary) << Messages("Welcome.MSG") << ";MON;08:00\r\n"
+                                           << Messages("Offer.MSG") << ";;\r\n"
+                                           << Messages("Closing.MSG") << ";" << date << ";10:00\r\n";
+      m.btnOpen_SEQClick(ListKind::Schedule);
+      (*boxes_)->Clear();
+      m.spdRUN_SCHClick();
+      QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Date format error!"});
+      QCOMPARE((*boxes_)->Shown().at(0).type, platform::BoxType::Warning);
+      QCOMPARE(m.strgrdSelected->currentRow(), 2);
+      QCOMPARE(m.Link().Runner()->JobType(), 0);
+    }
+    QTest::qWait(1200);  // a job would have started on the timer by now
+    QVERIFY(sign.Records().empty());
+    QCOMPARE(ReadBytes(schMsg), std::string("old"));
+
+    std::ofstream(sch, std::ios::binary) << Messages("Welcome.MSG") << ";02/29;08:00\r\n"
+                                         << Messages("Offer.MSG") << ";12-31;09:00\r\n"
+                                         << Messages("Closing.MSG") << ";WKD;10:00\r\n";
+    m.btnOpen_SEQClick(ListKind::Schedule);
+    (*boxes_)->Clear();
+    RunJob([&] { m.spdRUN_SCHClick(); });
+    const std::string rj = "{RJ,02/29 08:00 WELCOME; 12-31 09:00 OFFER; WKD 10:00 CLOSING}";
+    std::vector<std::string> expected = {"WAKEUP"};
+    for (const char* f : {"Welcome.MSG", "Offer.MSG", "Closing.MSG"}) {
+      for (const std::string& t : MessageRecords(Messages(f))) expected.push_back(t);
+    }
+    expected.push_back(rj);
+    expected.push_back("{E}");
+    QVERIFY(sign.WaitForRecords(expected.size(), std::chrono::milliseconds(2000)));
+    ASSERT_RECORDS(sign.Records(), expected);
+    QCOMPARE(MessageRecords(schMsg), std::vector<std::string>{rj});
+    QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Simulated sign: Sended completely !!"});
+  }
+
   // A working folder whose name ends in a blank is its own folder: its files
   // are listed and sent, never those of the folder without the blank.
   void aWorkingFolderEndingInABlankIsItsOwnFolder() {

@@ -87,9 +87,15 @@ struct ValidationResult {
 ValidationResult CheckSignNames(const std::vector<std::string>& paths);
 ValidationResult CheckSignNames(const std::vector<cmdfile::ScheduleRow>& rows);
 
-// The first dated row whose date cell "{RJ,...}" cannot carry as it stands:
-// a brace or a comma would end the record or its parameter, a ';' or a blank
-// would split its entry, and a control byte is no text. "Date format error!"
+// A typed date: month 01..12, the separator, and a day that month has (02/29
+// too, as in a leap year), two digits each. A hyphen, as hand-made schedule
+// files often hold where the Date field types "/", separates as well.
+bool IsRealDate(const std::string& cell);
+
+// The first dated row whose date cell is neither a day word nor a real date
+// (IsRealDate), nor anything "{RJ,...}" cannot carry as it stands: a brace or
+// a comma would end the record or its parameter, a ';' or a blank would split
+// its entry, and a control byte is no text. "Date format error!"
 ValidationResult CheckScheduleDates(const std::vector<cmdfile::ScheduleRow>& rows);
 
 class SequenceList {
