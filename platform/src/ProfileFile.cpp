@@ -8,6 +8,7 @@
 #include "platform/BinaryFile.h"
 #include "platform/FileLock.h"
 #include "platform/InOutError.h"
+#include "platform/TextLines.h"
 
 namespace platform {
 namespace {
@@ -66,27 +67,14 @@ std::string Quoted(const std::string& v) {
 }  // namespace
 
 ProfileText::ProfileText(std::string_view text) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    byteOrderMark_ = true;
-    text.remove_prefix(kByteOrderMark.size());
-  }
+  byteOrderMark_ = SkipByteOrderMark(text);
   bool sawEol = false;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t at = text.find_first_of("\r\n", start);
-    Line line{std::string(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start)), ""};
-    if (at == std::string_view::npos) {
-      lines_.push_back(std::move(line));
-      break;
-    }
-    line.end = text.substr(at, text.compare(at, 2, "\r\n") == 0 ? 2 : 1);
-    if (!sawEol) {
+  for (const TextLine& line : SplitLines(text)) {
+    if (!sawEol && !line.end.empty()) {
       eol_ = line.end;
       sawEol = true;
     }
-    start = at + line.end.size();
-    lines_.push_back(std::move(line));
+    lines_.push_back({std::string(line.text), std::string(line.end)});
   }
 }
 
@@ -159,7 +147,7 @@ void ProfileText::Set(const std::string& section, const std::string& key, const 
 }
 
 std::string ProfileText::Text() const {
-  std::string text = byteOrderMark_ ? "\xEF\xBB\xBF" : "";
+  std::string text(byteOrderMark_ ? kByteOrderMark : "");
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const bool last = i + 1 == lines_.size();
     text += lines_[i].text + (last ? lines_[i].end : EndAfter(static_cast<std::ptrdiff_t>(i)));

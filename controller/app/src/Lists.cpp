@@ -9,6 +9,7 @@
 #include "common/Util.h"
 #include "platform/BinaryFile.h"
 #include "platform/InOutError.h"
+#include "platform/TextLines.h"
 
 namespace ctlapp {
 namespace {
@@ -76,26 +77,20 @@ std::string WithDefaultExtension(const std::string& name, const std::string& ext
 
 std::vector<std::string> ReadTextLines(const std::string& path) {
   const std::vector<std::uint8_t> bytes = platform::ReadWholeFile(path, kMaxListFileBytes);
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  platform::SkipByteOrderMark(text);
+  // Editors of older systems end a text file with one or more end-of-file bytes.
+  while (!text.empty() && text.back() == kEndOfFileByte) text.remove_suffix(1);
   std::vector<std::string> lines;
-  std::string line;
-  for (std::uint8_t b : bytes) {
-    if (b == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(std::move(line));
-      line.clear();
-    } else {
-      line.push_back(static_cast<char>(b));
-    }
-  }
-  if (!line.empty()) {
-    if (line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-  }
+  for (const platform::TextLine& line : platform::SplitLines(text)) lines.emplace_back(line.text);
   return lines;
 }
 
 void WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
   platform::AtomicFileWriter file(path);
+  // A reader skips a mark at the start: a first line that begins with the
+  // mark's bytes keeps them behind a mark of the file's own.
+  if (!lines.empty() && lines.front().starts_with(platform::kByteOrderMark)) file.Write(platform::kByteOrderMark);
   for (const std::string& l : lines) {
     file.Write(l);
     file.Write(std::string_view("\r\n"));
@@ -139,12 +134,27 @@ ValidationResult CheckSignNames(const std::vector<cmdfile::ScheduleRow>& rows) {
   return CheckSignNames(files);
 }
 
+bool IsRealDate(const std::string& cell) {
+  // Days of each month, February as in a leap year.
+  static constexpr int kDaysIn[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (cell.size() != 5 || (cell[2] != kDateSeparator && cell[2] != '-')) return false;
+  for (const std::size_t i : {0, 1, 3, 4}) {
+    if (!isDigit(cell[i])) return false;
+  }
+  const int month = (cell[0] - '0') * 10 + (cell[1] - '0');
+  const int day = (cell[3] - '0') * 10 + (cell[4] - '0');
+  return month >= 1 && month <= 12 && day >= 1 && day <= kDaysIn[month - 1];
+}
+
 ValidationResult CheckScheduleDates(const std::vector<cmdfile::ScheduleRow>& rows) {
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const std::string& date = rows[r].date;
     // An undated row adds no date to the record.
     if (util::TrimBlanks(date).empty()) continue;
-    if (signname::BreaksAListEntry(date)) return {false, static_cast<int>(r), "Date format error!"};
+    if (signname::BreaksAListEntry(date) || (!IsDayWord(date) && !IsRealDate(date))) {
+      return {false, static_cast<int>(r), "Date format error!"};
+    }
   }
   return {};
 }

@@ -5,8 +5,13 @@
 // The run records of the entries whose names the sign can take name each of
 // them by one word, inside one pair of braces. A file with a NUL in a path
 // (where the system would end it) is refused whole, and only such a file.
+// The lines read are those of the file as another system's editor may have
+// written it (a byte-order mark, CR LF, LF or CR, end-of-file bytes after the
+// last line), and a schedule's dates pass Run only when each is a day word or
+// a real month and day.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -30,6 +35,55 @@ void WriteRaw(const std::string& path, const std::uint8_t* data, std::size_t siz
   platform::AtomicFileWriter file(path);
   file.Write(std::string_view(reinterpret_cast<const char*>(data), size));
   file.Commit();
+}
+
+// The lines of a list file, worked out the plain way: the mark dropped from
+// the start and end-of-file bytes from the end, every CR LF and then every
+// lone CR made an LF, the text cut at each LF, and the empty piece after a
+// final LF left out.
+std::vector<std::string> ExpectedLines(std::string text) {
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  while (!text.empty() && text.back() == '\x1A') text.pop_back();
+  std::string lf;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lf.push_back(text[i] == '\r' ? '\n' : text[i]);
+  }
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < lf.size()) {
+    std::size_t end = lf.find('\n', start);
+    if (end == std::string::npos) end = lf.size();
+    lines.push_back(lf.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Whether "{RJ,...}" may carry the date cell: nothing, a day word, or a month
+// and day that a leap year has, two digits each around "/" or "-".
+bool DateRunMayCarry(const std::string& date) {
+  if (util::TrimBlanks(date).empty()) return true;
+  for (const char* word : {"DLY", "SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT", "M-F", "WKD"}) {
+    if (date == word) return true;
+  }
+  if (date.size() != 5 || (date[2] != '/' && date[2] != '-')) return false;
+  for (const int i : {0, 1, 3, 4}) {
+    if (date[static_cast<std::size_t>(i)] < '0' || date[static_cast<std::size_t>(i)] > '9') return false;
+  }
+  const unsigned month = static_cast<unsigned>((date[0] - '0') * 10 + (date[1] - '0'));
+  const unsigned day = static_cast<unsigned>((date[3] - '0') * 10 + (date[4] - '0'));
+  return std::chrono::year_month_day(std::chrono::year(2024), std::chrono::month(month), std::chrono::day(day)).ok();
+}
+
+void CheckDates(const std::vector<cmdfile::ScheduleRow>& rows) {
+  const ctlapp::ValidationResult r = ctlapp::CheckScheduleDates(rows);
+  std::size_t firstRefused = rows.size();
+  for (std::size_t i = 0; i < rows.size() && firstRefused == rows.size(); ++i) {
+    if (!DateRunMayCarry(rows[i].date)) firstRefused = i;
+  }
+  if (r.ok != (firstRefused == rows.size())) std::abort();
+  if (!r.ok && (r.row != static_cast<int>(firstRefused) || r.message != "Date format error!")) std::abort();
 }
 
 bool SameRows(const std::vector<cmdfile::ScheduleRow>& a, const std::vector<cmdfile::ScheduleRow>& b) {
@@ -122,8 +176,8 @@ void ThroughTheCommands(const std::string& input) {
 }
 
 // Entries split at line ends; schedule cells split at 0x1F, with the field
-// separator left out (a cell cannot hold it). A NUL is left out too: Insert
-// and Replace never take a path with one.
+// separator left out (a cell cannot hold it). A NUL and a CR are left out
+// too: Insert and Replace never take a path with one.
 void FromParts(const std::string& input, std::vector<std::string>& entries, std::vector<cmdfile::ScheduleRow>& rows) {
   std::size_t start = 0;
   while (start <= input.size()) {
@@ -131,6 +185,7 @@ void FromParts(const std::string& input, std::vector<std::string>& entries, std:
     if (nl == std::string::npos) nl = input.size();
     std::string line = input.substr(start, nl - start);
     std::erase(line, '\0');
+    std::erase(line, '\r');
     entries.push_back(line);
     cmdfile::ScheduleRow row;
     std::string* cells[3] = {&row.file, &row.date, &row.time};
@@ -153,6 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The input as a file of either kind.
   WriteRaw(TempPath(".in"), data, size);
   const std::vector<std::string> lines = ctlapp::ReadTextLines(TempPath(".in"));
+  if (lines != ExpectedLines(std::string(data, data + size))) std::abort();
   bool seqNul = false;
   bool schNul = false;
   for (const std::string& line : lines) {
@@ -175,6 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (schNul) std::abort();
     if (grid.Rows().empty()) std::abort();
     ScheduleRoundTrip(grid.Rows());
+    CheckDates(grid.Rows());
   } catch (const platform::InOutError&) {
     if (!schNul || grid.Rows().size() != 1 || grid.Rows()[0].file != "/kept.MSG") std::abort();
   }
@@ -185,6 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FromParts(std::string(data, data + size), entries, rows);
   SequenceRoundTrip(entries);
   ScheduleRoundTrip(rows);
+  CheckDates(rows);
   ThroughTheCommands(std::string(data, data + size));
   return 0;
 }

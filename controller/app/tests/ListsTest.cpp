@@ -121,7 +121,7 @@ TEST(ScheduleDates, ADateTheRecordCannotCarryIsRefusedOnItsRow) {
     EXPECT_EQ(r.message, "Date format error!") << date;
   }
   std::vector<ScheduleRow> sound = {{"/m/a.msg", "12/25", "10:30"}, {"/m/b.msg", "", "  :  "},
-                                    {"/m/c.msg", "12-25", "10:30"}, {"/m/d.msg", "\xE9t\xE9", "10:30"}};
+                                    {"/m/c.msg", "12-25", "10:30"}, {"/m/d.msg", "02/29", "10:30"}};
   for (const ctlapp::DayWord& w : ctlapp::DayWords()) {
     if (w.tag != 1) sound.push_back({"/m/e.msg", w.word, "08:00"});
   }
@@ -129,6 +129,36 @@ TEST(ScheduleDates, ADateTheRecordCannotCarryIsRefusedOnItsRow) {
   EXPECT_TRUE(ctlapp::CheckScheduleDates(sound).ok);
   for (std::size_t i = 0; i < sound.size(); ++i) EXPECT_EQ(sound[i].date, before[i].date);
   EXPECT_EQ(cmdfile::ScheduleCommand({sound[0], sound[1], sound[4]}), "{RJ,12/25 10:30 A B; DLY 08:00 E}");
+}
+
+// A typed date is a month 01..12 and a day that month has (02/29 too, for
+// leap years), two digits each; a hyphen separates as well as "/". Any
+// other date cell but a day word is refused on its row.
+TEST(ScheduleDates, ATypedDateIsARealDate) {
+  const char* sound[] = {"01/01", "01/31", "02/28", "02/29", "03/31", "04/30", "05/31", "06/30",
+                         "07/31", "08/31", "09/30", "10/31", "11/30", "12/31", "12-25", "02-29"};
+  const char* refused[] = {"13/45", "02/30", "02/31", "04/31", "06/31", "09/31", "11/31", "00/10", "12/00",
+                           "13/01", "01/32", "99/99", "1/05",  "01/5",  "001/05", "01/005", "0105",
+                           "01/05/26", "01//05", "/0105", "0105/",  "ab/cd", "\xE9t\xE9", "dly", "Mon",
+                           "MONDAY", "+1/05", "01:05", "01.05", "\xD9\xA1\xD9\xA2/\xD9\xA1"};
+  for (const char* date : sound) {
+    EXPECT_TRUE(ctlapp::IsRealDate(date)) << date;
+    const std::vector<ScheduleRow> rows = {{"/m/a.msg", "DLY", "08:00"}, {"/m/c.msg", date, "10:00"}};
+    EXPECT_TRUE(ctlapp::CheckScheduleDates(rows).ok) << date;
+  }
+  for (const char* date : refused) {
+    EXPECT_FALSE(ctlapp::IsRealDate(date)) << date;
+    const std::vector<ScheduleRow> rows = {{"/m/a.msg", "DLY", "08:00"}, {"/m/b.msg", "", "  :  "},
+                                           {"/m/c.msg", date, "10:00"}, {"/m/d.msg", "13/45", "10:00"}};
+    const ctlapp::ValidationResult r = ctlapp::CheckScheduleDates(rows);
+    EXPECT_FALSE(r.ok) << date;
+    EXPECT_EQ(r.row, 2) << date;
+    EXPECT_EQ(r.message, "Date format error!") << date;
+  }
+  for (const ctlapp::DayWord& w : ctlapp::DayWords()) {
+    if (w.tag == 1) continue;
+    EXPECT_FALSE(ctlapp::IsRealDate(w.word)) << w.word;
+  }
 }
 
 TEST(ListHelpers, ExtensionsIgnoreCaseAndPathsKeepIt) {
@@ -199,6 +229,78 @@ TEST(SequenceFile, IsOneCrLfLinePerEntryAndReadsEveryLineBack) {
 
   EXPECT_THROW(t.Load(dir.File("missing.seq")), platform::InOutError);
   EXPECT_EQ(t.Entries().size(), 3u);  // a failed open leaves the list as it was
+}
+
+// List files saved by other systems' editors read as they were written: a
+// UTF-8 byte-order mark opens no path, an end-of-file byte (0x1A) at the end
+// is no entry, and CR LF, LF and a lone CR each end a line. The first case is
+// the file as the lists themselves write it.
+TEST(ListFiles, FilesFromOtherSystemsReadAsTheyWereWritten) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string seq;  // the lines "/m/a.msg", "", "/m/b.msg"
+    std::string sch;  // the rows "/m/a.msg;12/25;10:30" and "/m/b.msg;;  :  "
+  };
+  const std::vector<Case> cases = {
+      {"as written here", "/m/a.msg\r\n\r\n/m/b.msg\r\n", "/m/a.msg;12/25;10:30\r\n/m/b.msg;;  :  \r\n"},
+      {"LF", "/m/a.msg\n\n/m/b.msg\n", "/m/a.msg;12/25;10:30\n/m/b.msg;;  :  \n"},
+      {"lone CR", "/m/a.msg\r\r/m/b.msg\r", "/m/a.msg;12/25;10:30\r/m/b.msg;;  :  \r"},
+      {"lone CR, no last end", "/m/a.msg\r\r/m/b.msg", "/m/a.msg;12/25;10:30\r/m/b.msg;;  :  "},
+      {"mixed ends", "/m/a.msg\r\n\r/m/b.msg\n", "/m/a.msg;12/25;10:30\r/m/b.msg;;  :  \r\n"},
+      {"byte-order mark", bom + "/m/a.msg\r\n\r\n/m/b.msg\r\n", bom + "/m/a.msg;12/25;10:30\r\n/m/b.msg;;  :  \r\n"},
+      {"end-of-file byte", "/m/a.msg\r\n\r\n/m/b.msg\r\n\x1A", "/m/a.msg;12/25;10:30\r\n/m/b.msg;;  :  \r\n\x1A"},
+      {"end-of-file byte, no last end", "/m/a.msg\r\n\r\n/m/b.msg\x1A", "/m/a.msg;12/25;10:30\r\n/m/b.msg;;  :  \x1A"},
+      {"mark, lone CR and end-of-file byte", bom + "/m/a.msg\r\r/m/b.msg\r\x1A",
+       bom + "/m/a.msg;12/25;10:30\r/m/b.msg;;  :  \r\x1A"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir.File("other.seq"), c.seq);
+    ctlapp::SequenceList s;
+    s.Load(dir.File("other.seq"));
+    EXPECT_EQ(s.Entries(), (std::vector<std::string>{"/m/a.msg", "", "/m/b.msg"}));
+    // Saved again, it is the file these lists write.
+    ASSERT_TRUE(s.Save(dir.File("again.seq")));
+    EXPECT_EQ(ReadBytes(dir.File("again.seq")), "/m/a.msg\r\n\r\n/m/b.msg\r\n");
+
+    WriteBytes(dir.File("other.sch"), c.sch);
+    ctlapp::ScheduleGrid g;
+    g.Load(dir.File("other.sch"));
+    ASSERT_EQ(g.Rows().size(), 2u);
+    EXPECT_EQ(g.Rows()[0].file, "/m/a.msg");
+    EXPECT_EQ(g.Rows()[0].date, "12/25");
+    EXPECT_EQ(g.Rows()[0].time, "10:30");
+    EXPECT_EQ(g.Rows()[1].file, "/m/b.msg");
+    EXPECT_EQ(g.Rows()[1].date, "");
+    EXPECT_EQ(g.Rows()[1].time, "  :  ");
+  }
+  // The mark only at the start, the end-of-file byte only at the end: elsewhere
+  // they are bytes of a path like any other.
+  WriteBytes(dir.File("inner.seq"), "/m/a.msg\r\n" + bom + "/m/b\x1A.msg\r\n");
+  ctlapp::SequenceList s;
+  s.Load(dir.File("inner.seq"));
+  EXPECT_EQ(s.Entries(), (std::vector<std::string>{"/m/a.msg", bom + "/m/b\x1A.msg"}));
+  // A file of the mark and the end-of-file byte alone holds no entry.
+  WriteBytes(dir.File("nothing.seq"), bom + "\x1A");
+  s.Load(dir.File("nothing.seq"));
+  EXPECT_TRUE(s.Empty());
+}
+
+// A path that begins with the byte-order mark's bytes (a name from a file)
+// keeps them: the file then begins with a mark of its own, which the reader
+// skips.
+TEST(ListFiles, AFirstPathThatBeginsWithTheMarkKeepsIt) {
+  const std::string bom = "\xEF\xBB\xBF";
+  TempDir dir;
+  ctlapp::SequenceList s;
+  s.SetEntries({bom + "x.msg", "/m/b.msg"});
+  ASSERT_TRUE(s.Save(dir.File("a.seq")));
+  EXPECT_EQ(ReadBytes(dir.File("a.seq")), bom + bom + "x.msg\r\n/m/b.msg\r\n");
+  ctlapp::SequenceList t;
+  t.Load(dir.File("a.seq"));
+  EXPECT_EQ(t.Entries(), s.Entries());
 }
 
 TEST(ScheduleGrid, EditingFillsTheEmptyRowThenAppends) {

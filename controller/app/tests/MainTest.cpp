@@ -693,6 +693,54 @@ class MainTest : public QObject {
     QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Simulated sign: Sended completely !!"});
   }
 
+  // A typed date that is no real date is refused at Run on its row before a
+  // byte is written or sent, as a time of 24:00 is; real dates (02/29 too),
+  // a hyphenated one and the day words go to the sign as they stand.
+  void aTypedDateThatIsNoRealDateIsRefusedAtRun() {
+    Fresh(true);
+    signsim::SignSim sign;
+    const std::uint16_t port = sign.StartTcp(0);
+    TfrmMain& m = Start();
+    m.Link().Runner()->SetTcpPortForTests(port);
+    const std::string sch = Messages("dates.sch");
+    const std::string schMsg = programDir_ + "/SCH.MSG";
+    std::ofstream(schMsg, std::ios::binary) << "old";
+    m.fileDialogs.open = [&](QWidget*, const std::string&, const std::string&) { return sch; };
+    for (const char* date : {"13/45", "02/30", "04/31", "00/10", "12/00", "1/05", "0105", "\xE9t\xE9", "dly"}) {
+      std::ofstream(sch, std::ios::binary) << Messages("Welcome.MSG") << ";MON;08:00\r\n"
+                                           << Messages("Offer.MSG") << ";;\r\n"
+                                           << Messages("Closing.MSG") << ";" << date << ";10:00\r\n";
+      m.btnOpen_SEQClick(ListKind::Schedule);
+      (*boxes_)->Clear();
+      m.spdRUN_SCHClick();
+      QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Date format error!"});
+      QCOMPARE((*boxes_)->Shown().at(0).type, platform::BoxType::Warning);
+      QCOMPARE(m.strgrdSelected->currentRow(), 2);
+      QCOMPARE(m.Link().Runner()->JobType(), 0);
+    }
+    QTest::qWait(1200);  // a job would have started on the timer by now
+    QVERIFY(sign.Records().empty());
+    QCOMPARE(ReadBytes(schMsg), std::string("old"));
+
+    std::ofstream(sch, std::ios::binary) << Messages("Welcome.MSG") << ";02/29;08:00\r\n"
+                                         << Messages("Offer.MSG") << ";12-31;09:00\r\n"
+                                         << Messages("Closing.MSG") << ";WKD;10:00\r\n";
+    m.btnOpen_SEQClick(ListKind::Schedule);
+    (*boxes_)->Clear();
+    RunJob([&] { m.spdRUN_SCHClick(); });
+    const std::string rj = "{RJ,02/29 08:00 WELCOME; 12-31 09:00 OFFER; WKD 10:00 CLOSING}";
+    std::vector<std::string> expected = {"WAKEUP"};
+    for (const char* f : {"Welcome.MSG", "Offer.MSG", "Closing.MSG"}) {
+      for (const std::string& t : MessageRecords(Messages(f))) expected.push_back(t);
+    }
+    expected.push_back(rj);
+    expected.push_back("{E}");
+    QVERIFY(sign.WaitForRecords(expected.size(), std::chrono::milliseconds(2000)));
+    ASSERT_RECORDS(sign.Records(), expected);
+    QCOMPARE(MessageRecords(schMsg), std::vector<std::string>{rj});
+    QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Simulated sign: Sended completely !!"});
+  }
+
   // A working folder whose name ends in a blank is its own folder: its files
   // are listed and sent, never those of the folder without the blank.
   void aWorkingFolderEndingInABlankIsItsOwnFolder() {
@@ -751,6 +799,58 @@ class MainTest : public QObject {
       QCOMPARE(m.palTitle_SEQ->text(), QString("new.seq"));
       QCOMPARE(m.palTitle_SCH->text(), QString("new.sch"));
     }
+  }
+
+  // Lists saved by another system's editor (a byte-order mark, lone CR line
+  // ends, an end-of-file byte after the last line) open as they were written
+  // and run; the sequence file as the lists write it runs alike.
+  void listFilesFromOtherSystemsOpenAndRun() {
+    Fresh(true);
+    signsim::SignSim sign;
+    const std::uint16_t port = sign.StartTcp(0);
+    TfrmMain& m = Start();
+    m.Link().Runner()->SetTcpPortForTests(port);
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::vector<std::string> paths = {Messages("Welcome.MSG"), Messages("Offer.MSG")};
+    std::vector<std::string> expected = {"WAKEUP"};
+    for (const std::string& p : paths) {
+      for (const std::string& t : MessageRecords(p)) expected.push_back(t);
+    }
+    const std::string seq = Messages("other.seq");
+    const std::string written = Messages("written.seq");
+    std::ofstream(seq, std::ios::binary) << bom << paths[0] << "\r" << paths[1] << "\r\x1A";
+    std::ofstream(written, std::ios::binary) << paths[0] << "\r\n" << paths[1] << "\r\n";
+    for (const std::string& file : {seq, written}) {
+      m.fileDialogs.open = [file](QWidget*, const std::string&, const std::string&) { return file; };
+      m.tsSEQ->findChild<QPushButton*>("btnOpen_SEQ")->click();
+      QCOMPARE(m.Sequence().Entries(), paths);
+      (*boxes_)->Clear();
+      sign.Core().ClearLog();
+      RunJob([&] { m.spdRUN_SEQClick(); });
+      std::vector<std::string> records = expected;
+      records.push_back("{RX,WELCOME OFFER}");
+      records.push_back("{E}");
+      QVERIFY(sign.WaitForRecords(records.size(), std::chrono::milliseconds(2000)));
+      ASSERT_RECORDS(sign.Records(), records);
+      QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Simulated sign: Sended completely !!"});
+    }
+
+    const std::string sch = Messages("other.sch");
+    std::ofstream(sch, std::ios::binary) << bom << paths[0] << ";DLY;08:00\r" << paths[1] << ";;  :  \r\x1A";
+    m.fileDialogs.open = [sch](QWidget*, const std::string&, const std::string&) { return sch; };
+    m.tsSCH->findChild<QPushButton*>("btnOpen_SCH")->click();
+    QCOMPARE(m.Schedule().Rows().size(), std::size_t{2});
+    QCOMPARE(m.Schedule().Rows()[0].file, paths[0]);
+    QCOMPARE(m.Schedule().Rows()[1].file, paths[1]);
+    QCOMPARE(m.Schedule().Rows()[1].time, std::string("  :  "));
+    (*boxes_)->Clear();
+    sign.Core().ClearLog();
+    RunJob([&] { m.spdRUN_SCHClick(); });
+    expected.push_back("{RJ,DLY 08:00 WELCOME OFFER}");
+    expected.push_back("{E}");
+    QVERIFY(sign.WaitForRecords(expected.size(), std::chrono::milliseconds(2000)));
+    ASSERT_RECORDS(sign.Records(), expected);
+    QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Simulated sign: Sended completely !!"});
   }
 
   void dialInTcpModeAndQuitAnsweredNo() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run_test.sh RUN ENSURE_PACKAGES: ./run configures its build folder only when
 # it is new (Ninja runs CMake again itself when a CMake file changed), checks
-# the packages with one dpkg-query, and installs only the missing ones. The
+# the packages with one dpkg-query, installs only the missing ones, and builds
+# with CMAKE_BUILD_PARALLEL_LEVEL jobs where that is set, else one a core. The
 # script runs in a folder of its own, with stand-ins for cmake, dpkg-query,
 # apt-get and the try-out that record how they were called.
 set -uo pipefail
@@ -55,6 +56,8 @@ printf '#!/usr/bin/env bash\necho "apt-get $*" >>"$CALLS"\n' >"$bin/apt-get"
 printf '#!/usr/bin/env bash\nexec "$@"\n' >"$bin/sudo"
 chmod +x "$top/run" "$top/tools/scripts/tryout.sh" "$bin"/*
 export PATH=$bin:$PATH
+# The checks below that do not set it see it unset, whatever ran this test.
+unset CMAKE_BUILD_PARALLEL_LEVEL
 
 failures=0
 fail() {
@@ -96,6 +99,15 @@ grep -q '^apt-get update' <<<"$calls" || fail "missing packages: no apt-get upda
 install=$(grep '^apt-get install' <<<"$calls")
 [ "${install##* --no-install-recommends }" = "xauth unifont" ] ||
   fail "missing packages: installed '${install##* --no-install-recommends }', not 'xauth unifont'"
+
+# The build takes CMAKE_BUILD_PARALLEL_LEVEL where it is set, else all cores.
+build_jobs() { grep '^cmake --build' <<<"$calls" | grep -o -- ' -j [^ ]*' | head -n 1; }
+run_once
+[ "$(build_jobs)" = " -j $(nproc)" ] || fail "no CMAKE_BUILD_PARALLEL_LEVEL: built with '$(build_jobs)', not ' -j $(nproc)'"
+CMAKE_BUILD_PARALLEL_LEVEL=3 run_once
+[ "$(build_jobs)" = " -j 3" ] || fail "CMAKE_BUILD_PARALLEL_LEVEL=3: built with '$(build_jobs)', not ' -j 3'"
+CMAKE_BUILD_PARALLEL_LEVEL= run_once
+[ "$(build_jobs)" = " -j $(nproc)" ] || fail "an empty CMAKE_BUILD_PARALLEL_LEVEL: built with '$(build_jobs)', not ' -j $(nproc)'"
 
 if ((failures)); then
   echo "$failures failure(s)"

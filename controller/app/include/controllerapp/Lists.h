@@ -52,11 +52,19 @@ std::string WithDefaultExtension(const std::string& name, const std::string& ext
 // Thousands of message paths; no sequence or schedule comes near it.
 inline constexpr std::size_t kMaxListFileBytes = std::size_t{4} << 20;
 
-// Lines of a text file (CRLF or LF); a last line without its line end counts,
-// a final line end adds no empty line. Raises platform::InOutError, also for a
-// path that is no regular file and for a file above kMaxListFileBytes.
+// The end-of-file byte that editors of older systems put after the last line.
+constexpr char kEndOfFileByte = '\x1A';
+
+// Lines of a text file as another system's editor may have saved it: a UTF-8
+// byte-order mark at the start and end-of-file bytes at the end are no part
+// of it, and CR LF, LF and a lone CR each end a line (platform::SplitLines).
+// A last line without its line end counts, a final line end adds no empty
+// line. Raises platform::InOutError, also for a path that is no regular file
+// and for a file above kMaxListFileBytes.
 std::vector<std::string> ReadTextLines(const std::string& path);
-// Writes the lines, each ended by CR LF, replacing the file atomically.
+// Writes the lines, each ended by CR LF, replacing the file atomically. A
+// first line that begins with a byte-order mark's bytes gets a mark before
+// it, so that it reads back whole.
 void WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
 
 // Why a list file of `kind` cannot keep `path`, a sentence for the user; empty
@@ -79,9 +87,15 @@ struct ValidationResult {
 ValidationResult CheckSignNames(const std::vector<std::string>& paths);
 ValidationResult CheckSignNames(const std::vector<cmdfile::ScheduleRow>& rows);
 
-// The first dated row whose date cell "{RJ,...}" cannot carry as it stands:
-// a brace or a comma would end the record or its parameter, a ';' or a blank
-// would split its entry, and a control byte is no text. "Date format error!"
+// A typed date: month 01..12, the separator, and a day that month has (02/29
+// too, as in a leap year), two digits each. A hyphen, as hand-made schedule
+// files often hold where the Date field types "/", separates as well.
+bool IsRealDate(const std::string& cell);
+
+// The first dated row whose date cell is neither a day word nor a real date
+// (IsRealDate), nor anything "{RJ,...}" cannot carry as it stands: a brace or
+// a comma would end the record or its parameter, a ';' or a blank would split
+// its entry, and a control byte is no text. "Date format error!"
 ValidationResult CheckScheduleDates(const std::vector<cmdfile::ScheduleRow>& rows);
 
 class SequenceList {
