@@ -32,6 +32,7 @@
 #include "draw/text/TextFontBoxes.h"
 #include "drawapp/About.h"
 #include "drawapp/StartUp.h"
+#include "drawapp/WorkingPicture.h"
 #include "common/LinkSettings.h"
 #include "platform/Directories.h"
 #include "platform/ExceptionReport.h"
@@ -410,7 +411,8 @@ void TfrmMain::FormActivate() {
   tools_->ShowClippingBox(false);
   Img->move(0, 0);
   // The working picture keeps its own size; the control keeps the area's.
-  if (QImage picture; LoadSysCanvas(SysCanvasPath(programDir_), picture)) model_.SetView(std::move(picture));
+  picture_ = std::make_unique<WorkingPicture>(SysCanvasPath(programDir_));
+  picture_->Load(model_.View());
   Img->Follow();
   zoom_->SetUp(model_.ViewControl().width(), model_.ViewControl().height());
   spdTools->Button(static_cast<int>(draw::DrawTool::kPencil))->setChecked(true);
@@ -450,17 +452,7 @@ bool TfrmMain::FormCloseQuery() {
   // reach the view before it is kept.
   CommitTextBox();
   zoom_->ZoomOut();
-  try {
-    SaveSysCanvas(SysCanvasPath(programDir_), model_.View());
-  } catch (const std::exception& e) {
-    // The window stays open with the picture: the user can make room, or
-    // keep the picture as a logo elsewhere, and close again. A write that
-    // fails every time must not keep the program from ending: the user may
-    // give the picture up.
-    platform::ShowExceptionBox(e.what());
-    return util::AskYesNo(kCloseWithoutPictureText, true);
-  }
-  return true;
+  return picture_->Close(model_.View());
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e) {

@@ -39,6 +39,7 @@ class ZoomWindow;
 namespace drawapp {
 
 class TfrmAbout;
+class WorkingPicture;
 class ZoomHook;
 
 // The dialogs of the File and Picture menus; an empty answer is a cancelled
@@ -135,6 +136,7 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<draw::TextBox> textBox_;
   std::unique_ptr<draw::ToolController> tools_;
   std::unique_ptr<ZoomHook> zoomHook_;
+  std::unique_ptr<WorkingPicture> picture_;
   std::unique_ptr<draw::TextBoxTool> textTool_;
   draw::ZoomWindow* zoom_ = nullptr;
   draw::TextFontBoxes* fontBoxes_ = nullptr;
