@@ -312,10 +312,13 @@ TEST(SysCanvas, OneBoundForTheCloseAndTheStart) {
   TempDir dir;
   platform::ScopedRecordingBoxes boxes;
   const std::string path = SysCanvasPath(dir.path());
-  {
-    QImage largest = raster::NewImage(width, height, raster::kBlack);
-    raster::FillBox(largest, raster::Box{0, 0, 3, 3}, kRed);
-    raster::FillBox(largest, raster::Box{width - 3, height - 3, width, height}, kGreen);
+  // Of every shape: the widest and the tallest take 4 bytes a pixel in the
+  // file (a one-pixel row is padded to 4 bytes).
+  for (const QSize shape : {QSize(width, height), QSize(kMaxSysCanvasPixels, 1), QSize(1, kMaxSysCanvasPixels)}) {
+    SCOPED_TRACE(std::to_string(shape.width()) + " x " + std::to_string(shape.height()));
+    QImage largest = raster::NewImage(shape.width(), shape.height(), raster::kBlack);
+    raster::FillBox(largest, raster::Box{0, 0, 1, 1}, kRed);
+    raster::FillBox(largest, raster::Box{shape.width() - 1, shape.height() - 1, shape.width(), shape.height()}, kGreen);
     SaveSysCanvas(path, largest);
     QImage back = raster::NewImage(6, 6, raster::kBlack);
     ASSERT_TRUE(LoadSysCanvas(path, back));
