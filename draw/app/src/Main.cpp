@@ -31,7 +31,9 @@
 #include "draw/text/TextBoxWidget.h"
 #include "draw/text/TextFontBoxes.h"
 #include "drawapp/About.h"
+#include "drawapp/ScrollStrip.h"
 #include "drawapp/StartUp.h"
+#include "drawapp/WorkingPicture.h"
 #include "common/LinkSettings.h"
 #include "platform/Directories.h"
 #include "platform/ExceptionReport.h"
@@ -124,19 +126,23 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   textBox_ = std::make_unique<draw::TextBox>(model_, signFonts_, *fontChoice_, pixelsPerInchY_);
   tools_ = std::make_unique<draw::ToolController>(model_);
 
+  // The tool row, the tool buttons and the logo panel scroll where the window
+  // is too small for them (a small screen, a wide sign's logo preview); the
+  // drawing area takes the rest.
   auto* central = new QWidget(this);
   auto* column = new QVBoxLayout(central);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(BuildToolRow());
+  column->addWidget(new ScrollStrip(BuildToolRow(), Qt::Horizontal, central));
   auto* middle = new QHBoxLayout;
   spdTools = new draw::ToolButtons(*tools_, central);
+  spdTools->setObjectName("spdTools");
   spdTools->setAutoFillBackground(true);
   QPalette grey = spdTools->palette();
   grey.setColor(QPalette::Window, QColor(192, 192, 192));
   spdTools->setPalette(grey);
   spdTools->setFixedWidth(spdTools->sizeHint().width());
-  middle->addWidget(spdTools);
+  middle->addWidget(new ScrollStrip(spdTools, Qt::Vertical, central));
   palImg = new QWidget(central);
   palImg->setObjectName("palImg");
   palImg->setAutoFillBackground(true);
@@ -147,7 +153,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   middle->addWidget(palImg, 1);
   column->addLayout(middle, 1);
   palLogo = new draw::LogoPanel(logos_, central);
-  column->addWidget(palLogo);
+  column->addWidget(new ScrollStrip(palLogo, Qt::Horizontal, central));
   setCentralWidget(central);
   BuildStatusBar();
 
@@ -213,11 +219,16 @@ QWidget* TfrmMain::BuildToolRow() {
 }
 
 QWidget* TfrmMain::BuildStatusBar() {
-  auto label = [this](const char* name, const QString& text = QString(), int width = 0) {
-    auto* l = new QLabel(text, this);
+  // The labels lie in a strip that scrolls, so a narrow window cuts none.
+  auto* line = new QWidget(this);
+  line->setObjectName("palStatus");
+  auto* row = new QHBoxLayout(line);
+  row->setContentsMargins(2, 0, 2, 0);
+  auto label = [line, row](const char* name, const QString& text = QString(), int width = 0) {
+    auto* l = new QLabel(text, line);
     if (name) l->setObjectName(name);
     if (width) l->setMinimumWidth(width);
-    statusBar()->addWidget(l);
+    row->addWidget(l);
     return l;
   };
   lblFN_M = label("lblFN_M", "File:");
@@ -226,9 +237,9 @@ QWidget* TfrmMain::BuildStatusBar() {
   lblXY = label("lblXY", QString(), 70);
   label(nullptr, "Clipping(HxW):");
   lblClipping = label("lblClipping", QString(), 70);
-  palSignSize = new QLabel(this);
-  palSignSize->setObjectName("palSignSize");
-  statusBar()->addPermanentWidget(palSignSize);
+  row->addStretch();
+  palSignSize = label("palSignSize");
+  statusBar()->addWidget(new ScrollStrip(line, Qt::Horizontal, statusBar()), 1);
   return statusBar();
 }
 
@@ -410,7 +421,8 @@ void TfrmMain::FormActivate() {
   tools_->ShowClippingBox(false);
   Img->move(0, 0);
   // The working picture keeps its own size; the control keeps the area's.
-  if (QImage picture; LoadSysCanvas(SysCanvasPath(programDir_), picture)) model_.SetView(std::move(picture));
+  picture_ = std::make_unique<WorkingPicture>(SysCanvasPath(programDir_));
+  picture_->Load(model_.View());
   Img->Follow();
   zoom_->SetUp(model_.ViewControl().width(), model_.ViewControl().height());
   spdTools->Button(static_cast<int>(draw::DrawTool::kPencil))->setChecked(true);
@@ -450,17 +462,7 @@ bool TfrmMain::FormCloseQuery() {
   // reach the view before it is kept.
   CommitTextBox();
   zoom_->ZoomOut();
-  try {
-    SaveSysCanvas(SysCanvasPath(programDir_), model_.View());
-  } catch (const std::exception& e) {
-    // The window stays open with the picture: the user can make room, or
-    // keep the picture as a logo elsewhere, and close again. A write that
-    // fails every time must not keep the program from ending: the user may
-    // give the picture up.
-    platform::ShowExceptionBox(e.what());
-    return util::AskYesNo(kCloseWithoutPictureText, true);
-  }
-  return true;
+  return picture_->Close(model_.View());
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e) {

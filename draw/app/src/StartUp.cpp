@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "common/LinkSettings.h"
@@ -48,8 +49,20 @@ std::string SignSizeText(int height, int width) {
 }
 
 namespace {
-// A 24-bit bitmap of a view far larger than any screen shows.
-constexpr std::size_t kMaxSysCanvasBytes = std::size_t{64} << 20;
+
+static_assert(kMaxSysCanvasPixels >= std::int64_t{7680} * 4320, "an 8K screen's drawing area is kept");
+// A bitmap file of the largest picture: at most 4 bytes a pixel, whatever its
+// layout (32 bits, or a row of one pixel padded to 4 bytes), and room for
+// headers, masks, a palette and a gap before the pixels.
+constexpr std::size_t kMaxSysCanvasBytes = 4 * static_cast<std::size_t>(kMaxSysCanvasPixels) + (std::size_t{64} << 10);
+
+// Empty when a picture of `size` may be kept.
+std::string TooLarge(QSize size) {
+  if (std::int64_t{size.width()} * size.height() <= kMaxSysCanvasPixels) return {};
+  return "The picture is " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+         " pixels, more than the " + std::to_string(kMaxSysCanvasPixels) + " a working picture may hold.";
+}
+
 }  // namespace
 
 std::string SysCanvasPath(const std::string& programDir) { return util::JoinPath(programDir, kSysCanvasName); }
@@ -57,17 +70,19 @@ std::string SysCanvasPath(const std::string& programDir) { return util::JoinPath
 bool LoadSysCanvas(const std::string& path, QImage& view) {
   const std::string cannotRead = "The working picture " + path + " cannot be read; the drawing starts black.";
   QImage picture;
-  std::string cutShort;
+  std::string why;  // a reason the decoder does not give
   try {
     const std::vector<std::uint8_t> bytes = platform::ReadWholeFile(path, kMaxSysCanvasBytes);
-    picture = draw::DecodeWholeBitmap(bytes, cutShort);
+    // Refused before it is decoded: the close could not write it back.
+    if (const std::optional<QSize> size = draw::PictureSize(bytes); size) why = TooLarge(*size);
+    if (why.empty()) picture = draw::DecodeWholeBitmap(bytes, why);
   } catch (const platform::InOutError& e) {
     if (e.error() == ENOENT) return false;  // the first start: nothing to draw back
     util::ShowWarning(cannotRead + "\n" + e.what());
     return false;
   }
   if (picture.isNull()) {
-    util::ShowWarning(cutShort.empty() ? cannotRead : cannotRead + "\n" + cutShort);
+    util::ShowWarning(why.empty() ? cannotRead : cannotRead + "\n" + why);
     return false;
   }
   raster::MakeRgb32(picture);
@@ -76,6 +91,7 @@ bool LoadSysCanvas(const std::string& path, QImage& view) {
 }
 
 void SaveSysCanvas(const std::string& path, const QImage& view) {
+  if (const std::string why = TooLarge(view.size()); !why.empty()) throw platform::InOutError(path, why);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);

@@ -21,6 +21,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "common/LogoFile.h"
 #include "common/Raster.h"
@@ -66,6 +68,10 @@ class DrawMainTest : public QObject {
 
   static std::unique_ptr<TfrmMain> Start() { return drawapptest::StartWindow(); }
   std::string SysCanvas() const { return (programDir_ / "SysCanvas.BMP").string(); }
+  static void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
   // Closes the window as the user does; true when it closed.
   bool Close(TfrmMain& w) {
     w.close();
@@ -431,7 +437,9 @@ class DrawMainTest : public QObject {
     ChooseTool(*w, DrawTool::kPencil);
     QCOMPARE(w->Model().View(), black);
     QVERIFY(Close(*w));
-    QCOMPARE(QImage(QString::fromStdString(SysCanvas())).convertToFormat(QImage::Format_RGB32), black);
+    // The next start shows it black too (the view is the start's: the file
+    // stays as it was, here none).
+    QCOMPARE(Start()->Model().View(), black);
   }
 
   void theNavigatorDragsThePictureAndTheGridFollowsOnRelease() {
@@ -549,6 +557,7 @@ class DrawMainTest : public QObject {
   void theQuestionAfterAFailedWriteDefaultsToNo() {
     fs::create_directories(programDir_ / "SysCanvas.BMP" / "in the way");
     auto w = Start();
+    DrawGreenWithRed(*w);
     platform::QtMessageBoxes qtBoxes;
     platform::MessageBoxes* recording = platform::InstallBoxes(&qtBoxes);
     QString defaultButton;
@@ -583,6 +592,51 @@ class DrawMainTest : public QObject {
                                              " may be written by other users."});
     QCOMPARE((*boxes_)->Shown()[0].caption, std::string("Warning"));
     QCOMPARE(w->palSignSize->text(), QString("8(H)x160(W)"));
+  }
+
+  // A close with nothing drawn leaves the working picture as it is, byte for
+  // byte and its time of change too, though it is no 24-bit bitmap.
+  void aCloseWithNothingChangedLeavesTheWorkingPictureAsItIs() {
+    drawtest::BitmapLayout layout{16, 2, 1, 0, {0x000000, 0xFF1F3F}, {0x0F, 0xF0, 0, 0, 0xFF, 0x00, 0, 0}, {}};
+    WriteFile(SysCanvas(), drawtest::BitmapFileBytes(layout));
+    const timespec old[2] = {{978307200, 0}, {978307200, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, SysCanvas().c_str(), old, 0), 0);
+    const std::vector<std::uint8_t> bytes = platform::ReadWholeFile(SysCanvas());
+    {
+      auto w = Start();
+      QCOMPARE(w->Model().View().pixel(4, 0), kRed);
+      ChooseTool(*w, DrawTool::kZoom);
+      ChooseTool(*w, DrawTool::kPencil);
+      QVERIFY(Close(*w));
+    }
+    QVERIFY((*boxes_)->Texts().empty());
+    QVERIFY(platform::ReadWholeFile(SysCanvas()) == bytes);
+    struct stat st {};
+    QCOMPARE(::stat(SysCanvas().c_str(), &st), 0);
+    QCOMPARE(st.st_mtim.tv_sec, time_t{978307200});
+  }
+
+  // A working picture the start could not read: the close asks before it
+  // writes the drawing over it. Cancel keeps the window, No closes and
+  // leaves the file.
+  void anUnreadWorkingPictureIsWrittenOverOnlyOnYes() {
+    drawtest::BitmapLayout layout{16, 2, 1, 0, {0x000000, 0xFF1F3F}, {0x0F, 0xF0, 0, 0, 0xFF, 0x00, 0, 0}, {}};
+    WriteFile(SysCanvas(), drawtest::CutBy(drawtest::BitmapFileBytes(layout), 1));
+    const std::vector<std::uint8_t> bytes = platform::ReadWholeFile(SysCanvas());
+    auto w = Start();
+    QCOMPARE((*boxes_)->Texts().size(), std::size_t{1});
+    DrawGreenWithRed(*w);
+    (*boxes_)->QueueAnswer(platform::kResultCancel);
+    QVERIFY(!Close(*w));
+    (*boxes_)->QueueAnswer(platform::kResultNo);
+    QVERIFY(Close(*w));
+    const auto shown = (*boxes_)->Shown();
+    QCOMPARE(shown.size(), std::size_t{3});
+    const std::string question =
+        "The working picture " + SysCanvas() + " could not be read when the program started. Write this drawing over it?";
+    QCOMPARE(shown[1].text, question);
+    QCOMPARE(shown[2].text, question);
+    QVERIFY(platform::ReadWholeFile(SysCanvas()) == bytes);
   }
 
   void anUnreadableWorkingPictureWarnsAndTheViewStaysBlack() {

@@ -4,10 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/Raster.h"
 #include "drawtest/BitmapBytes.h"
+#include "drawapp/WorkingPicture.h"
 #include "platform/BinaryFile.h"
 #include "platform/InOutError.h"
 #include "platform/MessageBoxes.h"
@@ -25,6 +28,25 @@ constexpr QRgb kGreen = 0xFF1FFF3Fu;
 using testsupport::TempDir;
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A 1-bit picture, black and white, laid out by hand: a pixel is white where
+// its column's and row's lowest bits differ; rows bottom-up, padded to 4 bytes.
+std::vector<std::uint8_t> Checkered1Bit(int width, int height) {
+  drawtest::BitmapLayout layout{width, height, 1, 0, {0x000000, 0xFFFFFF}, {}, {}};
+  const int row = (width + 31) / 32 * 4;
+  for (int y = height - 1; y >= 0; --y) {
+    const std::uint8_t bits = y % 2 == 0 ? 0x55 : 0xAA;  // leftmost pixel in the top bit
+    for (int i = 0; i < row; ++i) layout.pixels.push_back(i < (width + 7) / 8 ? bits : 0);
+  }
+  return drawtest::BitmapFileBytes(layout);
+}
+
+QRgb CheckeredAt(int x, int y) { return (x % 2) != (y % 2) ? raster::kWhite : raster::kBlack; }
 
 std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
@@ -255,4 +277,197 @@ TEST(SysCanvas, AFailedWriteRaisesAndLeavesTheOldPicture) {
   int files = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
   EXPECT_EQ(files, 1);
+}
+
+// What the close writes, the start reads whole. A 1-bit picture of 5000 x
+// 5000 (3 MB) is kept by the close as 75 MB of 24 bits; the next start reads
+// it back (a bound of 64 MiB refused it, and the close after that wrote the
+// black drawing area over it).
+TEST(SysCanvas, WhatTheCloseWritesTheNextStartReadsWhole) {
+  TempDir dir;
+  platform::ScopedRecordingBoxes boxes;
+  const std::string path = SysCanvasPath(dir.path());
+  WriteBytes(path, Checkered1Bit(5000, 5000));
+  QImage view = raster::NewImage(60, 30, raster::kBlack);
+  ASSERT_TRUE(LoadSysCanvas(path, view));
+  ASSERT_EQ(view.size(), QSize(5000, 5000));
+  for (const QPoint p : {QPoint(0, 0), QPoint(1, 0), QPoint(4999, 4999), QPoint(4998, 4999), QPoint(2500, 1)})
+    EXPECT_EQ(view.pixel(p), CheckeredAt(p.x(), p.y())) << p.x() << "," << p.y();
+  SaveSysCanvas(path, view);
+  EXPECT_EQ(std::filesystem::file_size(path), 54u + 5000u * 15000u);
+  QImage again = raster::NewImage(60, 30, raster::kBlack);
+  EXPECT_TRUE(LoadSysCanvas(path, again));
+  EXPECT_TRUE(again == view);
+  EXPECT_TRUE(boxes->Texts().empty());
+}
+
+// One bound for both ends, in pixels, and more than an 8K screen shows: the
+// largest picture the close writes comes back whole; one row more is refused
+// by the close (the old file kept) and by the start, each with the reason.
+TEST(SysCanvas, OneBoundForTheCloseAndTheStart) {
+  EXPECT_GE(kMaxSysCanvasPixels, 7680 * 4320);
+  const int width = 8192;
+  const int height = kMaxSysCanvasPixels / width;
+  ASSERT_EQ(std::int64_t{width} * height, kMaxSysCanvasPixels);
+  TempDir dir;
+  platform::ScopedRecordingBoxes boxes;
+  const std::string path = SysCanvasPath(dir.path());
+  // Of every shape: the widest and the tallest take 4 bytes a pixel in the
+  // file (a one-pixel row is padded to 4 bytes).
+  for (const QSize shape : {QSize(width, height), QSize(kMaxSysCanvasPixels, 1), QSize(1, kMaxSysCanvasPixels)}) {
+    SCOPED_TRACE(std::to_string(shape.width()) + " x " + std::to_string(shape.height()));
+    QImage largest = raster::NewImage(shape.width(), shape.height(), raster::kBlack);
+    raster::FillBox(largest, raster::Box{0, 0, 1, 1}, kRed);
+    raster::FillBox(largest, raster::Box{shape.width() - 1, shape.height() - 1, shape.width(), shape.height()}, kGreen);
+    SaveSysCanvas(path, largest);
+    QImage back = raster::NewImage(6, 6, raster::kBlack);
+    ASSERT_TRUE(LoadSysCanvas(path, back));
+    EXPECT_TRUE(back == largest);
+  }
+  const std::vector<std::uint8_t> kept = platform::ReadWholeFile(path, std::size_t{200} << 20);
+  const std::string tooLarge = "The picture is 8192 x " + std::to_string(height + 1) +
+                               " pixels, more than the 33554432 a working picture may hold.";
+  try {
+    SaveSysCanvas(path, raster::NewImage(width, height + 1, raster::kBlack));
+    ADD_FAILURE() << "written";
+  } catch (const platform::InOutError& e) {
+    EXPECT_EQ(e.reason(), tooLarge);
+  }
+  EXPECT_TRUE(platform::ReadWholeFile(path, std::size_t{200} << 20) == kept);
+  EXPECT_TRUE(boxes->Texts().empty());
+
+  WriteBytes(path, Checkered1Bit(width, height + 1));
+  QImage view = raster::NewImage(6, 6, raster::kBlack);
+  EXPECT_FALSE(LoadSysCanvas(path, view));
+  EXPECT_EQ(boxes->Texts(), std::vector<std::string>{"The working picture " + path +
+                                                     " cannot be read; the drawing starts black.\n" + tooLarge});
+  EXPECT_EQ(view, raster::NewImage(6, 6, raster::kBlack));
+}
+
+namespace {
+
+struct FileState {
+  std::vector<std::uint8_t> bytes;
+  timespec modified{};
+  bool operator==(const FileState& o) const {
+    return bytes == o.bytes && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+// The file's bytes and time of change, that time first set far in the past so
+// that any write shows.
+FileState AgedFile(const std::string& path) {
+  const timespec times[2] = {{978307200, 0}, {978307200, 0}};  // 2001-01-01
+  EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return {platform::ReadWholeFile(path), st.st_mtim};
+}
+
+FileState StateOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return {platform::ReadWholeFile(path), st.st_mtim};
+}
+
+}  // namespace
+
+// A close with nothing changed since the start leaves the file as it is, byte
+// for byte and its time of change too, whatever its layout; where there was
+// none, none is made. A change is kept.
+TEST(WorkingPicture, ACloseWithNothingChangedLeavesTheFileAsItIs) {
+  QImage drawn = raster::NewImage(9, 6, raster::kBlack);
+  raster::FillBox(drawn, raster::Box{0, 0, 3, 3}, kRed);
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> file;  // empty: none
+  } cases[] = {
+      {"a picture the close wrote", {}},
+      {"a 1-bit picture", Checkered1Bit(10, 4)},
+      {"no picture", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    platform::ScopedRecordingBoxes boxes;
+    const std::string path = SysCanvasPath(dir.path());
+    if (std::string(c.what) == "a picture the close wrote") SaveSysCanvas(path, drawn);
+    if (!c.file.empty()) WriteBytes(path, c.file);
+    const bool there = platform::FileExists(path);
+    const FileState before = there ? AgedFile(path) : FileState{};
+
+    WorkingPicture picture(path);
+    QImage view = raster::NewImage(12, 9, raster::kBlack);
+    picture.Load(view);
+    EXPECT_TRUE(picture.Close(view));
+    EXPECT_EQ(platform::FileExists(path), there);
+    if (there) {
+      EXPECT_TRUE(StateOf(path) == before);
+    }
+    // Changed, and changed back, is no change either.
+    const QImage original = view.copy();
+    raster::FillBox(view, raster::Box{3, 3, 6, 6}, kGreen);
+    const QImage changed = view.copy();
+    for (int y = 3; y < 6; ++y)
+      for (int x = 3; x < 6; ++x) view.setPixel(x, y, original.pixel(x, y));
+    EXPECT_TRUE(picture.Close(view));
+    EXPECT_EQ(platform::FileExists(path), there);
+    EXPECT_TRUE(boxes->Texts().empty());
+
+    EXPECT_TRUE(picture.Close(changed));
+    QImage kept;
+    ASSERT_TRUE(LoadSysCanvas(path, kept));
+    EXPECT_EQ(kept, changed);
+  }
+}
+
+// A working picture the start could not read is not written over unless the
+// user says Yes: Cancel keeps the window open, No closes and leaves the file.
+// With nothing drawn nothing is asked, and the file stays.
+TEST(WorkingPicture, AnUnreadPictureIsWrittenOverOnlyOnYes) {
+  const std::string question = " could not be read when the program started. Write this drawing over it?";
+  const struct {
+    const char* what;
+    int answer;  // kResultNone: nothing drawn, nothing asked
+    bool closes;
+    bool written;
+  } cases[] = {
+      {"nothing drawn", platform::kResultNone, true, false},
+      {"Cancel", platform::kResultCancel, false, false},
+      {"No", platform::kResultNo, true, false},
+      {"Yes", platform::kResultYes, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    platform::ScopedRecordingBoxes boxes;
+    const std::string path = SysCanvasPath(dir.path());
+    WriteBytes(path, drawtest::CutBy(Checkered1Bit(10, 4), 2));  // its pixel data cut short
+    const FileState before = AgedFile(path);
+    WorkingPicture picture(path);
+    QImage view = raster::NewImage(12, 9, raster::kBlack);
+    picture.Load(view);
+    ASSERT_EQ(boxes->Texts().size(), 1u);  // the start's warning
+    if (c.answer != platform::kResultNone) {
+      raster::FillBox(view, raster::Box{0, 0, 3, 3}, kRed);
+      boxes->QueueAnswer(c.answer);
+    }
+    EXPECT_EQ(picture.Close(view), c.closes);
+    if (c.answer == platform::kResultNone) {
+      EXPECT_EQ(boxes->Texts().size(), 1u);
+    } else {
+      const auto shown = boxes->Shown();
+      ASSERT_EQ(shown.size(), 2u);
+      EXPECT_EQ(shown[1].text, "The working picture " + path + question);
+      EXPECT_TRUE(shown[1].buttons == platform::BoxButtons::YesNoCancel);
+      EXPECT_EQ(shown[1].defaultResult, int(platform::kResultCancel));
+    }
+    if (c.written) {
+      QImage kept;
+      ASSERT_TRUE(LoadSysCanvas(path, kept));
+      EXPECT_EQ(kept, view);
+    } else {
+      EXPECT_TRUE(StateOf(path) == before);
+    }
+  }
 }

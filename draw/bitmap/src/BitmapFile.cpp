@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "BitMasks.h"
+
 namespace draw {
 
 namespace {
@@ -10,6 +12,7 @@ namespace {
 constexpr std::uint64_t kFileHeaderSize = 14;
 constexpr std::uint32_t kCoreHeaderSize = 12;  // the oldest header: 16-bit sizes, 3-byte palette entries
 constexpr std::uint32_t kInfoHeaderSize = 40;  // every later header begins with this one
+constexpr std::uint64_t kMasksAt = kFileHeaderSize + kInfoHeaderSize;  // in the header or right after it
 
 constexpr std::uint32_t kRgb = 0;
 constexpr std::uint32_t kRle8 = 1;
@@ -36,13 +39,52 @@ class Bytes {
 struct Layout {
   std::uint64_t width = 0;
   std::uint64_t rows = 0;
+  bool topDown = false;
   std::uint32_t bitsPerPixel = 0;
   std::uint32_t compression = kRgb;
   std::uint64_t start = 0;  // where the pixel data begins
+  // Pixels of 16 or 32 bits: read by these masks, given or implied.
+  bool masked = false;
+  bitmasks::Masks masks;
 };
 
-std::optional<Layout> ReadLayout(const Bytes& b) {
-  if (b.size() < kFileHeaderSize + 4 || b.U8(0) != 'B' || b.U8(1) != 'M') return std::nullopt;
+PixelDataCheck Refused(std::string reason) { return {PixelData::kRefused, std::move(reason)}; }
+PixelDataCheck Short(std::string reason) { return {PixelData::kShort, std::move(reason)}; }
+
+// The headers read; or, in `verdict`, why the file cannot be read right (an
+// unknown layout leaves it kUnknown, for the decoder).
+struct Headers {
+  std::optional<Layout> layout;
+  PixelDataCheck verdict;
+};
+
+// The bit-field masks of a header of `headerSize` bytes with bit fields (a
+// fourth, alpha mask is not read). Bytes they take after the header go to
+// `after`.
+PixelDataCheck ReadMasks(const Bytes& b, std::uint32_t headerSize, Layout& l, std::uint64_t& after) {
+  if (l.bitsPerPixel != 16 && l.bitsPerPixel != 32) {
+    return Refused("Bit-field masks are read with 16 or 32 bits a pixel, not " + std::to_string(l.bitsPerPixel) +
+                   ".");
+  }
+  switch (headerSize) {
+    case kInfoHeaderSize:  // the masks follow it: red, green, blue and, with alpha bit fields, alpha
+      after = l.compression == kAlphaBitFields ? 16 : 12;
+      break;
+    case 52: case 56: case 108: case 124:  // the masks are its next fields
+      break;
+    default:
+      return Refused("A header of " + std::to_string(headerSize) + " bytes has no place for bit-field masks.");
+  }
+  if (b.size() < kMasksAt + 12) return Short("The file ends inside its bit-field masks.");
+  l.masks = {b.U32(kMasksAt), b.U32(kMasksAt + 4), b.U32(kMasksAt + 8)};
+  l.masked = true;
+  if (std::string why = bitmasks::Check(l.masks, l.bitsPerPixel); !why.empty()) return Refused(std::move(why));
+  return {};
+}
+
+Headers ReadLayout(const Bytes& b) {
+  Headers h;
+  if (b.size() < kFileHeaderSize + 4 || b.U8(0) != 'B' || b.U8(1) != 'M') return h;
   const std::uint32_t offset = b.U32(10);
   const std::uint32_t headerSize = b.U32(14);
   Layout l;
@@ -50,28 +92,34 @@ std::optional<Layout> ReadLayout(const Bytes& b) {
   std::uint64_t colorsUsed = 0;
   std::uint64_t masks = 0;
   if (headerSize == kCoreHeaderSize) {
-    if (b.size() < kFileHeaderSize + kCoreHeaderSize) return std::nullopt;
+    if (b.size() < kFileHeaderSize + kCoreHeaderSize) return h;
     l.width = b.U16(18);
     l.rows = b.U16(20);
     l.bitsPerPixel = b.U16(24);
     paletteEntry = 3;
   } else if (headerSize >= kInfoHeaderSize) {
-    if (b.size() < kFileHeaderSize + kInfoHeaderSize) return std::nullopt;
+    if (b.size() < kFileHeaderSize + kInfoHeaderSize) return h;
     const auto width = static_cast<std::int32_t>(b.U32(18));
     const auto height = static_cast<std::int32_t>(b.U32(22));
-    if (width <= 0 || height == 0 || height == INT32_MIN) return std::nullopt;
+    if (width <= 0 || height == 0 || height == INT32_MIN) return h;
     l.width = static_cast<std::uint64_t>(width);
-    l.rows = static_cast<std::uint64_t>(height < 0 ? -static_cast<std::int64_t>(height) : height);  // negative: top-down
+    l.topDown = height < 0;
+    l.rows = static_cast<std::uint64_t>(height < 0 ? -static_cast<std::int64_t>(height) : height);
     l.bitsPerPixel = b.U16(28);
     l.compression = b.U32(30);
     colorsUsed = b.U32(46);
-    // The masks of bit fields follow a header that has no room for them.
-    if (headerSize == kInfoHeaderSize && l.compression == kBitFields) masks = 12;
-    if (headerSize == kInfoHeaderSize && l.compression == kAlphaBitFields) masks = 16;
+    if (l.compression == kBitFields || l.compression == kAlphaBitFields) {
+      h.verdict = ReadMasks(b, headerSize, l, masks);
+      if (h.verdict.verdict != PixelData::kUnknown) return h;
+    }
   } else {
-    return std::nullopt;
+    return h;
   }
-  if (l.width == 0 || l.rows == 0) return std::nullopt;
+  if (l.width == 0 || l.rows == 0) return h;
+  if (!l.masked && l.compression == kRgb && (l.bitsPerPixel == 16 || l.bitsPerPixel == 32)) {
+    l.masks = bitmasks::Implied(l.bitsPerPixel);
+    l.masked = true;
+  }
   // A palette of at most the colours the pixels can name; the pixels never
   // overlap the headers, whatever the offset field says.
   std::uint64_t colors = 0;
@@ -80,7 +128,8 @@ std::optional<Layout> ReadLayout(const Bytes& b) {
     colors = colorsUsed == 0 ? most : std::min(colorsUsed, most);
   }
   l.start = std::max<std::uint64_t>(offset, kFileHeaderSize + headerSize + masks + colors * paletteEntry);
-  return l;
+  h.layout = l;
+  return h;
 }
 
 std::string CutText(std::uint64_t have, std::uint64_t need) {
@@ -88,16 +137,10 @@ std::string CutText(std::uint64_t have, std::uint64_t need) {
          " bytes are there.";
 }
 
-PixelDataCheck Short(std::string reason) { return {PixelData::kShort, std::move(reason)}; }
-
 PixelDataCheck CheckRows(const Bytes& b, const Layout& l) {
   switch (l.bitsPerPixel) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
     default: return {};
-  }
-  if ((l.compression == kBitFields || l.compression == kAlphaBitFields) && l.bitsPerPixel != 16 &&
-      l.bitsPerPixel != 32) {
-    return {};
   }
   // Every row padded to 4 bytes, the last one too: the decoder reads whole rows.
   const std::uint64_t bits = l.width * l.bitsPerPixel;  // below 2^37
@@ -155,29 +198,52 @@ PixelDataCheck CheckRunLengths(const Bytes& b, const Layout& l) {
 
 }  // namespace
 
-PixelDataCheck CheckPixelData(std::span<const std::uint8_t> file) {
-  const Bytes b(file);
-  const std::optional<Layout> layout = ReadLayout(b);
-  if (!layout) return {};
-  switch (layout->compression) {
+namespace {
+
+PixelDataCheck Check(const Bytes& b, const Headers& h) {
+  if (!h.layout) return h.verdict;
+  switch (h.layout->compression) {
     case kRgb:
     case kBitFields:
     case kAlphaBitFields:
-      return CheckRows(b, *layout);
+      return CheckRows(b, *h.layout);
     case kRle8:
     case kRle4:
-      return CheckRunLengths(b, *layout);
+      return CheckRunLengths(b, *h.layout);
     default:
       return {};
   }
 }
 
+}  // namespace
+
+PixelDataCheck CheckPixelData(std::span<const std::uint8_t> file) {
+  const Bytes b(file);
+  return Check(b, ReadLayout(b));
+}
+
+std::optional<QSize> PictureSize(std::span<const std::uint8_t> file) {
+  const Headers h = ReadLayout(Bytes(file));
+  if (!h.layout) return std::nullopt;
+  return QSize(static_cast<int>(h.layout->width), static_cast<int>(h.layout->rows));
+}
+
 QImage DecodeWholeBitmap(std::span<const std::uint8_t> file, std::string& why) {
   why.clear();
-  PixelDataCheck check = CheckPixelData(file);
-  if (check.verdict == PixelData::kShort) {
+  const Bytes b(file);
+  const Headers h = ReadLayout(b);
+  PixelDataCheck check = Check(b, h);
+  if (check.verdict == PixelData::kShort || check.verdict == PixelData::kRefused) {
     why = std::move(check.reason);
     return QImage();
+  }
+  if (check.verdict == PixelData::kWhole && h.layout->masked) {
+    const Layout& l = *h.layout;
+    const std::uint64_t stride = (l.width * l.bitsPerPixel + 31) / 32 * 4;
+    QImage image = bitmasks::Decode(file, l.start, stride, static_cast<int>(l.width), static_cast<int>(l.rows),
+                                    l.topDown, l.bitsPerPixel, l.masks);
+    if (image.isNull()) why = "The picture is too large to be held.";
+    return image;
   }
   QImage image;
   image.loadFromData(file.data(), static_cast<int>(std::min<std::size_t>(file.size(), INT32_MAX)), "BMP");

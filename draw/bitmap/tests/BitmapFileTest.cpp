@@ -200,3 +200,239 @@ TEST(BitmapFile, OtherFilesAreLeftToTheDecoder) {
     EXPECT_EQ(why, "");
   }
 }
+
+namespace {
+
+using drawtest::HeaderKind;
+
+// Pixels of 16 or 32 bits, little-endian, as the rows hold them.
+Bytes Le(std::initializer_list<std::uint32_t> pixels, int bytes) {
+  Bytes out;
+  for (std::uint32_t p : pixels)
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(p >> (8 * i)));
+  return out;
+}
+Bytes Le16(std::initializer_list<std::uint32_t> pixels) { return Le(pixels, 2); }
+Bytes Le32(std::initializer_list<std::uint32_t> pixels) { return Le(pixels, 4); }
+
+constexpr std::uint32_t kBitFields = 3, kAlphaBitFields = 6;
+
+struct Masked {
+  const char* what;
+  BitmapLayout layout;
+  HeaderKind header;
+  Rows pixels;
+};
+
+// Each field scaled to 0..255, to the nearest step: 5 bits of 16 give
+// 16 * 255 / 31 = 131.6, so 132; 6 bits of 32 give 129.5, so 130; 4 bits of
+// 8 give 136; 10 bits of 512 give 127.6, so 128, and of 256 give 63.8, so 64.
+std::vector<Masked> MaskedFiles() {
+  return {
+      {"16 bits, 5-6-5 after the header",
+       {2, 2, 16, kBitFields, {}, Join({Le16({0xF800, 0x8410}), Le16({0xFFFF, 0x07E0})}), {}},
+       {40, {0xF800, 0x07E0, 0x001F}},
+       {{W, G}, {R, 0xFF848284}}},
+      {"16 bits, 5-5-5 after the header, rows padded",
+       {3, 1, 16, kBitFields, {}, Join({Le16({0x7C00, 0x03E0, 0x4210}), Zeros(2)}), {}},
+       {40, {0x7C00, 0x03E0, 0x001F}},
+       {{R, G, 0xFF848484}}},
+      {"16 bits without masks: 5-5-5",
+       {2, 1, 16, 0, {}, Le16({0x7FFF, 0x001F}), {}}, {}, {{W, B}}},
+      {"16 bits, 4-4-4-4 in a 108-byte header, the alpha not read",
+       {2, 1, 16, kBitFields, {}, Le16({0x0F00, 0xF888}), {}},
+       {108, {0x0F00, 0x00F0, 0x000F, 0xF000}},
+       {{R, 0xFF888888}}},
+      {"16 bits, 5-6-5 in a 52-byte header",
+       {1, 1, 16, kBitFields, {}, Join({Le16({0x07FF}), Zeros(2)}), {}},
+       {52, {0xF800, 0x07E0, 0x001F}},
+       {{0xFF00FFFF}}},
+      {"16 bits, one bit a colour",
+       {2, 1, 16, kBitFields, {}, Le16({0x0005, 0x0002}), {}},
+       {40, {0x0001, 0x0002, 0x0004}},
+       {{0xFFFF00FF, G}}},
+      {"32 bits, 10-10-10 after the header, top-down",
+       {2, -2, 32, kBitFields, {}, Le32({0x3FFFFFFF, 0x3FF00000, 0x000FFC00, 0xE0080100}), {}},
+       {40, {0x3FF00000, 0x000FFC00, 0x000003FF}},
+       {{W, R}, {G, 0xFF808040}}},
+      {"32 bits, 8-8-8-8 in a 124-byte header, the alpha not read",
+       {2, 1, 32, kBitFields, {}, Le32({0x80FF8040, 0x00123456}), {}},
+       {124, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}},
+       {{0xFFFF8040, 0xFF123456}}},
+      {"32 bits, red in the low byte, in a 56-byte header",
+       {1, 1, 32, kBitFields, {}, Le32({0x00336699}), {}},
+       {56, {0x000000FF, 0x0000FF00, 0x00FF0000, 0}},
+       {{0xFF996633}}},
+      {"32 bits, alpha bit fields after the header",
+       {1, 2, 32, kAlphaBitFields, {}, Le32({0xFF0000FF, 0x00FF0000}), {}},
+       {40, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}},
+       {{R}, {B}}},
+      {"32 bits, 12-12-8",
+       {2, 1, 32, kBitFields, {}, Le32({0xFFFFFFFF, 0xFFF00000}), {}},
+       {40, {0xFFF00000, 0x000FFF00, 0x000000FF}},
+       {{W, R}}},
+      {"32 bits without masks in a 108-byte header: its masks are not read",
+       {2, 1, 32, 0, {}, Le32({0x00FF0000, 0x000000FF}), {}},
+       {108, {0x000000FF, 0x0000FF00, 0x00FF0000, 0}},
+       {{R, B}}},
+  };
+}
+
+}  // namespace
+
+TEST(BitmapFile, BitFieldPixelsAreReadByTheirMasks) {
+  for (const Masked& c : MaskedFiles()) {
+    SCOPED_TRACE(c.what);
+    const Bytes bytes = BitmapFileBytes(c.layout, c.header);
+    EXPECT_EQ(CheckPixelData(bytes).verdict, PixelData::kWhole);
+    std::string why = "untouched";
+    const QImage image = DecodeWholeBitmap(bytes, why);
+    EXPECT_EQ(why, "");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), Expected(c.pixels));
+    // Cut short, they are refused like any rows.
+    EXPECT_EQ(CheckPixelData(CutBy(bytes, 1)).verdict, PixelData::kShort);
+  }
+}
+
+// Masks that cannot give the right colours are refused with the reason; so
+// are masks in a header that has no place for them.
+TEST(BitmapFile, MasksThatCannotBeReadAreRefusedWithTheReason) {
+  const Bytes two32 = Le32({0x00FFFFFF, 0});
+  const struct {
+    const char* what;
+    BitmapLayout layout;
+    HeaderKind header;
+    std::string reason;
+  } cases[] = {
+      {"a mask of two runs", {2, 1, 32, kBitFields, {}, two32, {}}, {40, {0x00FF00FF, 0x0000FF00, 0}},
+       "The red bit-field mask 0x00FF00FF is not one run of bits."},
+      {"a mask beyond 16 bits", {2, 1, 16, kBitFields, {}, Le16({0, 0}), {}}, {40, {0xF800, 0x00010000, 0x001F}},
+       "The green bit-field mask 0x00010000 lies beyond the 16 bits of a pixel."},
+      {"masks that share bits", {2, 1, 32, kBitFields, {}, two32, {}}, {108, {0x0000FF00, 0x0000FFFF, 0xFF, 0}},
+       "The red and green bit-field masks share bits."},
+      {"the blue and green masks sharing bits", {2, 1, 16, kBitFields, {}, Le16({0, 0}), {}},
+       {40, {0xF800, 0x07E0, 0x0020}}, "The green and blue bit-field masks share bits."},
+      {"no colour at all", {2, 1, 32, kBitFields, {}, two32, {}}, {40, {0, 0, 0}},
+       "The bit-field masks name no colour."},
+      {"bit fields with 24 bits a pixel", {2, 1, 24, kBitFields, {}, Bgr({R, G}), {}},
+       {40, {0xFF0000, 0xFF00, 0xFF}}, "Bit-field masks are read with 16 or 32 bits a pixel, not 24."},
+      {"bit fields with 8 bits a pixel", {4, 1, 8, kBitFields, kPalette, {0, 1, 2, 3}, {}}, {40, {0xE0, 0x1C, 0x03}},
+       "Bit-field masks are read with 16 or 32 bits a pixel, not 8."},
+      {"bit fields in a 64-byte header", {2, 1, 32, kBitFields, {}, two32, {}}, {64, {0xFF0000, 0xFF00, 0xFF}},
+       "A header of 64 bytes has no place for bit-field masks."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes bytes = BitmapFileBytes(c.layout, c.header);
+    const PixelDataCheck check = CheckPixelData(bytes);
+    EXPECT_EQ(check.verdict, PixelData::kRefused);
+    EXPECT_EQ(check.reason, c.reason);
+    std::string why;
+    EXPECT_TRUE(DecodeWholeBitmap(bytes, why).isNull());
+    EXPECT_EQ(why, c.reason);
+  }
+  // A file that ends inside the masks after its header.
+  const Bytes cut = CutBy(BitmapFileBytes({2, 1, 32, kBitFields, {}, two32, {}}, {40, {0xFF0000, 0xFF00, 0xFF}}),
+                          8 + 4);
+  const PixelDataCheck check = CheckPixelData(Bytes(cut.begin(), cut.end()));
+  EXPECT_EQ(check.verdict, PixelData::kShort);
+  EXPECT_EQ(check.reason, "The file ends inside its bit-field masks.");
+}
+
+// The pixel data begins after the headers, the masks after a 40-byte header
+// and the palette, whatever the offset field says: with an offset of 0 the
+// rows are measured from there, so one byte less is short by exactly one.
+TEST(BitmapFile, MasksAndPaletteAreCountedBeforeThePixels) {
+  const struct {
+    const char* what;
+    BitmapLayout layout;
+    HeaderKind header;
+    std::string cutReason;
+  } cases[] = {
+      {"three masks", {2, 1, 16, kBitFields, {}, Le16({0xF800, 0x001F}), 0u}, {40, {0xF800, 0x07E0, 0x001F}},
+       "The file ends inside its pixel data: 3 of 4 bytes are there."},
+      {"four masks", {1, 2, 32, kAlphaBitFields, {}, Le32({0xFF0000, 0xFF}), 0u},
+       {40, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}}, "The file ends inside its pixel data: 7 of 8 bytes are there."},
+      {"a palette of the colours used", {4, 2, 8, 0, kPalette, {0, 1, 2, 3, 3, 2, 1, 0}, 0u}, {},
+       "The file ends inside its pixel data: 7 of 8 bytes are there."},
+      {"the oldest header's palette of 3-byte entries", {8, 1, 1, 0, {K, W}, {0xA5, 0, 0, 0}, 0u}, {12, {}},
+       "The file ends inside its pixel data: 3 of 4 bytes are there."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes bytes = BitmapFileBytes(c.layout, c.header);
+    EXPECT_EQ(CheckPixelData(bytes).verdict, PixelData::kWhole);
+    const PixelDataCheck cut = CheckPixelData(CutBy(bytes, 1));
+    EXPECT_EQ(cut.verdict, PixelData::kShort);
+    EXPECT_EQ(cut.reason, c.cutReason);
+  }
+  // Read from after the masks, not from the offset's 0.
+  std::string why;
+  const QImage image = DecodeWholeBitmap(BitmapFileBytes(MaskedFiles()[0].layout, MaskedFiles()[0].header), why);
+  BitmapLayout noOffset = MaskedFiles()[0].layout;
+  noOffset.offset = 0u;
+  EXPECT_EQ(DecodeWholeBitmap(BitmapFileBytes(noOffset, MaskedFiles()[0].header), why), image);
+}
+
+// A literal run takes its pixels' bytes (two nibbles a byte in RLE4), padded
+// to a 16-bit word; one whose bytes the file does not hold is cut, also when
+// it gives the bitmap's last pixels.
+TEST(BitmapFile, RunLengthLiteralsAreMeasuredByTheirLengthAndPadding) {
+  const std::string cut = "The file ends inside its run-length data, before the end of the bitmap.";
+  const struct {
+    const char* what;
+    BitmapLayout layout;
+    std::string reason;  // empty: whole
+    Rows pixels;
+  } cases[] = {
+      {"RLE8, a literal of three, padded",
+       {4, 2, 8, 1, kPalette, {0x00, 0x03, 1, 2, 3, 0x00, 0x01, 0, 0x00, 0x00, 0x04, 3, 0x00, 0x01}, {}}, "",
+       {{W, W, W, W}, {G, B, W, R}}},
+      {"RLE4, a literal of three nibbles in two bytes",
+       {4, 2, 4, 2, kPalette, {0x00, 0x03, 0x12, 0x30, 0x01, 0x00, 0x00, 0x00, 0x04, 0x33, 0x00, 0x01}, {}}, "",
+       {{W, W, W, W}, {G, B, W, R}}},
+      {"RLE4, a literal of five nibbles in three bytes and a pad",
+       {5, 1, 4, 2, kPalette, {0x00, 0x05, 0x01, 0x23, 0x10, 0x00, 0x00, 0x01}, {}}, "",
+       {{R, G, B, W, G}}},
+      {"RLE8, the last literal cut",
+       {4, 2, 8, 1, kPalette, {0x04, 1, 0x00, 0x00, 0x00, 0x04, 1, 2, 3}, {}}, cut, {}},
+      {"RLE8, the last literal without its pixels",
+       {4, 2, 8, 1, kPalette, {0x04, 1, 0x00, 0x00, 0x00, 0x04}, {}}, cut, {}},
+      {"RLE4, the last literal one byte short",
+       {4, 1, 4, 2, kPalette, {0x00, 0x04, 0x12}, {}}, cut, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes bytes = BitmapFileBytes(c.layout);
+    const PixelDataCheck check = CheckPixelData(bytes);
+    if (c.reason.empty()) {
+      EXPECT_EQ(check.verdict, PixelData::kWhole);
+      std::string why;
+      const QImage image = DecodeWholeBitmap(bytes, why);
+      ASSERT_FALSE(image.isNull());
+      EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), Expected(c.pixels));
+    } else {
+      EXPECT_EQ(check.verdict, PixelData::kShort);
+      EXPECT_EQ(check.reason, c.reason);
+    }
+  }
+}
+
+// The oldest header is 12 bytes: a file that ends inside it is left to the
+// decoder, and nothing is read beyond the file's end (each case is held in
+// exactly its own bytes, so a read beyond them is seen).
+TEST(BitmapFile, TheOldestHeaderIsReadOnlyWhenItIsThereWhole) {
+  const Bytes whole = BitmapFileBytes({2, 2, 24, 0, {}, Join({Bgr({R, G}), Zeros(2), Bgr({B, W}), Zeros(2)}), {}},
+                                      {12, {}});
+  EXPECT_EQ(CheckPixelData(Bytes(whole.begin(), whole.end())).verdict, PixelData::kWhole);
+  std::string why;
+  EXPECT_EQ(DecodeWholeBitmap(whole, why).convertToFormat(QImage::Format_RGB32), Expected({{B, W}, {R, G}}));
+  for (std::size_t size = 14 + 4; size < 14 + 12; ++size) {
+    SCOPED_TRACE(size);
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+    EXPECT_EQ(CheckPixelData(cut).verdict, PixelData::kUnknown);
+    EXPECT_EQ(PictureSize(cut), std::nullopt);
+  }
+  EXPECT_EQ(PictureSize(whole), QSize(2, 2));
+}

@@ -295,6 +295,46 @@ TEST(Clipboard, ABitmapCutShortIsRefusedAndWholeOnesImport) {
   }
 }
 
+// A bitmap whose colours are named by bit-field masks imports in its colours
+// (a 32-bit one of 10-bit fields came out black); masks that cannot be read
+// right are refused with the reason, the view untouched.
+TEST(Clipboard, ABitFieldBitmapImportsInItsColoursOrIsRefused) {
+  // 2 x 1, 32 bits, 10-10-10: full red, then full green; after the 40-byte
+  // header its three masks.
+  const std::vector<std::uint8_t> pixels = {0x00, 0x00, 0xF0, 0x3F, 0x00, 0xFC, 0x0F, 0x00};
+  const drawtest::BitmapLayout layout{2, 1, 32, 3, {}, pixels, {}};
+  const struct {
+    const char* what;
+    std::vector<std::uint32_t> masks;
+    std::string refusal;  // empty: imported
+  } cases[] = {
+      {"10-10-10", {0x3FF00000, 0x000FFC00, 0x000003FF}, ""},
+      {"a red mask of two runs", {0x3FF003FF, 0x000FFC00, 0}, "File format is not accepted!\nThe red bit-field mask "
+                                                               "0x3FF003FF is not one run of bits."},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ScopedRecordingBoxes boxes;
+    Tools t;
+    FillRandom(t.model.View(), 17);
+    const QImage before = t.model.View().copy();
+    const std::string path =
+        WriteFile(dir, "masks.bmp", drawtest::BitmapFileBytes(layout, drawtest::HeaderKind{40, c.masks})).toStdString();
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(t.tools.ImportBitmap(path));
+      EXPECT_TRUE(boxes->Texts().empty());
+      EXPECT_EQ(PixelAt(t.model.View(), 1, 1), qRgb(255, 0, 0));
+      EXPECT_EQ(PixelAt(t.model.View(), 4, 1), qRgb(0, 255, 0));
+      EXPECT_EQ(t.tools.Box().Rect(), QRect(0, 0, 6, 3));
+    } else {
+      EXPECT_FALSE(t.tools.ImportBitmap(path));
+      EXPECT_EQ(boxes->Texts(), std::vector<std::string>{c.refusal});
+      EXPECT_TRUE(SameBytes(t.model.View(), before));
+    }
+  }
+}
+
 // Load BMP on a path that is no regular file: refused at once with the reason
 // on the line below, the picture untouched.
 TEST(Clipboard, APathThatIsNoRegularFileIsRefusedAtOnce) {

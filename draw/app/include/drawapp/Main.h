@@ -1,10 +1,11 @@
 #pragma once
 // The drawing program's main window "Tessaly Signal Works, Inc.": the tool
 // row, the tool buttons, the drawing area with the view, the clipping box, the
-// zoom window and the text box, the logo panel and the status bar. Start-up
+// zoom window and the text box, the logo panel and the status bar; all but
+// the drawing area scroll where the window is too small for them. Start-up
 // runs once, at the first activation; closing asks about the logo list and
-// keeps the view in "SysCanvas.BMP". Every handler catches what its code
-// raises and shows it in a box; nothing is thrown into Qt.
+// keeps the view in "SysCanvas.BMP" when it changed. Every handler catches
+// what its code raises and shows it in a box; nothing is thrown into Qt.
 #include <QMainWindow>
 #include <QTimer>
 #include <functional>
@@ -39,6 +40,7 @@ class ZoomWindow;
 namespace drawapp {
 
 class TfrmAbout;
+class WorkingPicture;
 class ZoomHook;
 
 // The dialogs of the File and Picture menus; an empty answer is a cancelled
@@ -62,8 +64,8 @@ class TfrmMain : public QMainWindow {
   // --- start-up, clock and closing ---
   void FormActivate();
   bool StartedUp() const { return startedUp_; }
-  // Closing: the question about the logo list, then the view is kept. False
-  // when the window stays open.
+  // Closing: the question about the logo list, then the view is kept when it
+  // changed (WorkingPicture). False when the window stays open.
   bool FormCloseQuery();
   void tmrTimeTimer();
   void About1Click();
@@ -135,6 +137,7 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<draw::TextBox> textBox_;
   std::unique_ptr<draw::ToolController> tools_;
   std::unique_ptr<ZoomHook> zoomHook_;
+  std::unique_ptr<WorkingPicture> picture_;
   std::unique_ptr<draw::TextBoxTool> textTool_;
   draw::ZoomWindow* zoom_ = nullptr;
   draw::TextFontBoxes* fontBoxes_ = nullptr;

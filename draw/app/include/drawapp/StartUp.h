@@ -4,6 +4,7 @@
 // "SysCanvas.BMP" kept between runs in the program directory.
 #include <QImage>
 #include <QSize>
+#include <cstdint>
 #include <string>
 
 namespace drawapp {
@@ -28,14 +29,19 @@ SignSize ReadSignSize(const std::string& settingsPath);
 std::string SignSizeText(int height, int width);
 
 std::string SysCanvasPath(const std::string& programDir);
+// The largest working picture, in pixels, for the close and the start alike:
+// what the close writes the next start reads whole. More than an 8K screen's
+// drawing area; as a 24-bit bitmap some 100 MB.
+inline constexpr std::int64_t kMaxSysCanvasPixels = std::int64_t{1} << 25;
 // Replaces the view with the working picture at the picture's own size (saved
 // from a larger or a smaller drawing area, it is kept whole), in the view's
 // pixel format. A missing file leaves the view; one that cannot be read as a
-// bitmap, or whose pixel data is cut short, is reported and leaves it too.
-// True when loaded.
+// bitmap, whose pixel data is cut short or whose picture is larger than the
+// bound is reported and leaves it too. True when loaded.
 bool LoadSysCanvas(const std::string& path, QImage& view);
 // Writes the view as a 24-bit Windows bitmap through a temporary file, so a
-// failure leaves the old picture whole. Raises platform::InOutError.
+// failure leaves the old picture whole. Raises platform::InOutError, also for
+// a view larger than the bound, which the next start could not read.
 void SaveSysCanvas(const std::string& path, const QImage& view);
 
 }  // namespace drawapp

@@ -16,11 +16,16 @@
 //    ends the bitmap before its last pixel leaves pixels out, which the
 //    decoder fills with whatever its memory held: both are short of the
 //    width x height pixels the header names.
+// Pixels of 16 and 32 bits are read here by their bit-field masks (given in
+// or after the header, or implied: 5-5-5 and 8-8-8); masks that cannot be
+// read right are refused with the reason, never decoded into wrong colours.
 // A layout this check does not know is left to the decoder, which refuses
 // what it cannot read.
 #include <QImage>
+#include <QSize>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -29,18 +34,22 @@ namespace draw {
 enum class PixelData {
   kWhole,    // every pixel the header names is in the file
   kShort,    // the file ends before them
+  kRefused,  // the headers name pixels that cannot be read right
   kUnknown,  // not a layout measured here: the decoder decides
 };
 
 struct PixelDataCheck {
   PixelData verdict = PixelData::kUnknown;
-  std::string reason;  // for kShort, in plain words
+  std::string reason;  // for kShort and kRefused, in plain words
 };
 
 PixelDataCheck CheckPixelData(std::span<const std::uint8_t> file);
 
-// The bitmap of the file, or a null image: for a file cut short `why` gets
-// the reason; for one the decoder refuses it stays empty.
+// The width and height the headers give, for a layout measured here.
+std::optional<QSize> PictureSize(std::span<const std::uint8_t> file);
+
+// The bitmap of the file, or a null image: for a file cut short or refused
+// `why` gets the reason; for one the decoder refuses it stays empty.
 QImage DecodeWholeBitmap(std::span<const std::uint8_t> file, std::string& why);
 
 }  // namespace draw
