@@ -31,7 +31,7 @@ bool MayWrite(const std::string& guarded) {
   // release) keeps out everyone it does not let in, for good: say how to mend it.
   if ((error == EACCES || error == EPERM) && MayWrite(guarded)) {
     reason += "; the file itself may be written, so its owner or root should give the lock file the file's "
-              "permissions (chmod --reference=" + guarded + " " + lockPath + ")";
+              "permissions (chmod --reference='" + guarded + "' '" + lockPath + "')";
   }
   throw InOutError(lockPath, reason);
 }

@@ -584,7 +584,7 @@ TEST_F(ProfileFileTest, ALockFileThatKeepsOutAUserWhoMayWriteTheFileSaysHowToMen
     } else {
       EXPECT_EQ(answer, "its lock file " + lock + " cannot be opened: Permission denied; the file itself may be "
                         "written, so its owner or root should give the lock file the file's permissions "
-                        "(chmod --reference=" + path_ + " " + lock + ")");
+                        "(chmod --reference='" + path_ + "' '" + lock + "')");
       EXPECT_EQ(ReadProfileString(path_, "Communication", "PORT"), "0");
     }
   }
