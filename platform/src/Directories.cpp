@@ -121,33 +121,28 @@ void MendOwnFolder(int parent, const std::string& name, bool last) {
 }
 
 // The folders of `perUser` below the home, each opened in the one above it
-// without following a link. A home of "/" would put every folder of the
-// machine below it: there, and for a folder outside the home, only the
+// without following a link; where a link stands on the way, nothing beyond it
+// is changed. A home of "/" would put every folder of the machine below it:
+// there, and for a folder outside the home (walked from "/"), only the
 // per-user folder itself is closed.
 void MendOwnFolders(const std::string& perUser, const std::string& home) {
-  const std::string below = home + "/";
-  if (!home.empty() && home != "/" && perUser.rfind(below, 0) == 0) {
-    int at = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::size_t from = below.size();
-    while (at >= 0) {
-      const std::size_t slash = perUser.find('/', from);
-      const std::string name = perUser.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
-      if (!name.empty() && name != "." && name != "..") MendOwnFolder(at, name, slash == std::string::npos);
-      if (slash == std::string::npos) break;
-      const int next = name.empty() ? ::dup(at) : ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      ::close(at);
-      at = next;
-      from = slash + 1;
-    }
-    if (at >= 0) ::close(at);
-    return;
+  const bool inHome = !home.empty() && home != "/" && perUser.rfind(home + "/", 0) == 0;
+  int at = ::open(inHome ? home.c_str() : "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::size_t from = inHome ? home.size() + 1 : 1;
+  while (at >= 0) {
+    const std::size_t slash = perUser.find('/', from);
+    const bool last = slash == std::string::npos;
+    const std::string name = perUser.substr(from, last ? std::string::npos : slash - from);
+    if (name == "..") break;  // the way would leave the folders walked so far
+    const bool step = !name.empty() && name != ".";
+    if (step && (inHome || last)) MendOwnFolder(at, name, last);
+    if (last) break;
+    const int next = step ? ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : ::dup(at);
+    ::close(at);
+    at = next;
+    from = slash + 1;
   }
-  const std::size_t slash = perUser.rfind('/');
-  const std::string parent = slash == 0 ? std::string("/") : perUser.substr(0, slash);
-  const int at = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (at < 0) return;
-  MendOwnFolder(at, perUser.substr(slash + 1), true);
-  ::close(at);
+  if (at >= 0) ::close(at);
 }
 
 // Whether `path` lies in `home` (below it, or is it). A home of "/" holds

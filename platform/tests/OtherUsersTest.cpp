@@ -495,23 +495,28 @@ TEST_F(TwoUsers, RootMakesNothingInTheHomeOfTheUserWhoseHomeItWasGiven) {
 TEST_F(TwoUsers, ClosingThisUsersOpenFoldersFollowsNoLink) {
   struct Case {
     const char* what;
-    const char* link;    // the step that is a link to @/team/share
+    const char* link;    // the step that is a link of this user's
+    const char* target;
+    const char* dataHome;  // XDG_DATA_HOME, "" for none
   } cases[] = {
-      {"the share folder a link", "home/.local/share"},
-      {"the per-user folder a link", "home/.local/share/ledsigns"},
+      {"the share folder a link", "home/.local/share", "@/team/share", ""},
+      {"the per-user folder a link", "home/.local/share/ledsigns", "@/team/share/ledsigns", ""},
+      {"a link on the way outside the home", "data", "@/team/share", "@/data"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<Entry> layout = {{"home", kUser, 0755},       {"home/.local", kUser, 0700},
-                                 {"team", kUser, 0755},       {"team/share", kUser, 0777},
+    std::vector<Entry> layout = {{"home", kUser, 0755},
+                                 {"home/.local", kUser, 0700},
+                                 {"team", kUser, 0755},
+                                 {"team/share", kUser, 0777},
                                  {"team/share/ledsigns", kUser, 0777}};
     if (std::string(c.link) == "home/.local/share/ledsigns") layout.push_back({"home/.local/share", kUser, 0700});
-    layout.push_back({c.link, kUser, 0,
-                      std::string(c.link) == "home/.local/share" ? "@/team/share" : "@/team/share/ledsigns"});
+    layout.push_back({c.link, kUser, 0, c.target});
     const std::string root = Lay(layout);
     const ScopedEnv home("HOME", root + "/home");
+    const ScopedEnv data("XDG_DATA_HOME", *c.dataHome ? std::optional<std::string>(At(root, c.dataHome)) : std::nullopt);
     const std::string answer = testsupport::AskAsUser(kUser, [] { return platform::FindPerUserDirectory().problem; });
-    EXPECT_NE(answer, "") << "a way through a folder open to all is taken";
+    EXPECT_EQ(answer, At(root, "@/team/share may be written by other users"));
     EXPECT_EQ(ModeOf(root + "/team/share/ledsigns"), 0777u);
     EXPECT_EQ(ModeOf(root + "/team/share"), 0777u);
   }
