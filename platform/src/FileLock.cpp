@@ -16,6 +16,23 @@ namespace platform {
 
 namespace {
 
+// Who may open a lock file.
+struct LockAccess {
+  mode_t mode = 0;                       // permission bits
+  gid_t group = static_cast<gid_t>(-1);  // -1: the group a new file gets
+  bool ofFile = false;                   // taken from the guarded file, which is there
+};
+
+// The guarded file's own access, or where it is missing that of the new file
+// the writer would make (0666 less the umask).
+LockAccess LockAccessOf(const std::string& guarded) {
+  struct stat st {};
+  if (::stat(guarded.c_str(), &st) == 0) return {static_cast<mode_t>(st.st_mode & 0777), st.st_gid, true};
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return {static_cast<mode_t>(0666 & ~mask), static_cast<gid_t>(-1), false};
+}
+
 // Whether this user may write `guarded`, or make it where it is missing.
 bool MayWrite(const std::string& guarded) {
   if (::faccessat(AT_FDCWD, guarded.c_str(), W_OK, AT_EACCESS) == 0) return true;
@@ -65,14 +82,6 @@ int OpenLockFile(const std::string& lockPath, const std::string& guarded) {
 }
 
 }  // namespace
-
-LockAccess LockAccessOf(const std::string& guarded) {
-  struct stat st {};
-  if (::stat(guarded.c_str(), &st) == 0) return {static_cast<mode_t>(st.st_mode & 0777), st.st_gid, true};
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return {static_cast<mode_t>(0666 & ~mask), static_cast<gid_t>(-1), false};
-}
 
 FileLock::FileLock(const std::string& lockPath, int waitMs, const std::string& guarded)
     : fd_(OpenLockFile(lockPath, guarded)) {

@@ -4,22 +4,8 @@
 // written, replaced or removed: a lock on a file that a rename replaces, or
 // that is removed while another waits for it, would let two holders in at once.
 #include <string>
-#include <sys/types.h>
 
 namespace platform {
-
-// Who may open a lock file: those who may write the file it guards. A lock
-// file is made with the guarded file's permission bits and, where this user
-// may give it, its group; one of this user's whose bits differ is given them.
-struct LockAccess {
-  mode_t mode = 0;                       // permission bits
-  gid_t group = static_cast<gid_t>(-1);  // -1: the group a new file gets
-  bool ofFile = false;                   // taken from the guarded file, which is there
-};
-
-// The access a lock beside `guarded` takes: the file's own, or where it is
-// missing that of a new file the writer would make (0666 less the umask).
-LockAccess LockAccessOf(const std::string& guarded);
 
 class FileLock {
  public:
@@ -27,7 +13,11 @@ class FileLock {
   // let it go. Raises InOutError when the file cannot be opened (a link in
   // its place is never followed), is no regular file, or stays locked. Where
   // it cannot be opened although this user may write `guarded`, the reason
-  // says how its owner can mend it.
+  // says how its owner can mend it. Who may open a lock file is who may
+  // write the file it guards: it is made with `guarded`'s permission bits
+  // (and, where this user may give it, its group), or with those of a new
+  // file where `guarded` is missing, and one of this user's whose bits
+  // differ from the file's is given them.
   FileLock(const std::string& lockPath, int waitMs, const std::string& guarded);
   ~FileLock();  // lets the lock go
   FileLock(const FileLock&) = delete;
