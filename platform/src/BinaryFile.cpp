@@ -241,6 +241,8 @@ bool KeptFile::PutBack() noexcept {
   return false;
 }
 
+std::string FileWrittenAt(const std::string& path) { return ResolveLinks(path); }
+
 bool AreOneFile(const std::string& first, const std::string& second) {
   const std::string a = ResolveLinks(first);
   const std::string b = ResolveLinks(second);

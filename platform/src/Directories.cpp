@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/GroupMembers.h"
 #include "platform/PathWalk.h"
 
 namespace platform {
@@ -100,32 +101,54 @@ bool HoldsAnotherUsersEntry(int folder) {
 }
 
 // A folder of this user's that others may write, as the previous release
-// made them under a umask of 002, loses that right: the per-user folder
-// itself becomes 0700, the folders above it that lie below the home keep
-// their other rights. Opened without following a link, so what is changed is
-// the folder itself. One of another user's, or a link, is left as it is for
-// the walk to judge.
-void MendOwnFolder(const std::string& path, bool last) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// made them under a umask of 002 with a group others share, loses that
+// right: the per-user folder itself becomes 0700, the folders above it that
+// lie below the home lose only the write bits that let another user in. It
+// is opened at `name` in `parent` without following a link, so what is
+// changed is the folder itself, never a link's target. One of another
+// user's, or a link, is left as it is for the walk to judge.
+void MendOwnFolder(int parent, const std::string& name, bool last) {
+  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & S_ISVTX) == 0 &&
-      (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(last && HoldsAnotherUsersEntry(fd))) {
-    (void)::fchmod(fd, last ? 0700 : (st.st_mode & 07777 & ~mode_t{S_IWGRP | S_IWOTH}));
+  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & S_ISVTX) == 0 && AnotherUserMayWrite(st) &&
+      !(last && HoldsAnotherUsersEntry(fd))) {
+    mode_t mode = st.st_mode & 07777 & ~mode_t{S_IWOTH};
+    if ((st.st_mode & S_IWGRP) != 0 && GroupHasAnotherMember(st.st_gid)) mode &= ~mode_t{S_IWGRP};
+    (void)::fchmod(fd, last ? 0700 : mode);
   }
   ::close(fd);
 }
 
-// A home of "/" would put every folder of the machine below it: there only
-// the per-user folder itself is closed.
+// The folders of `perUser` below the home, each opened in the one above it
+// without following a link; where a link stands on the way, nothing beyond it
+// is changed. A home of "/" would put every folder of the machine below it:
+// there, and for a folder outside the home (walked from "/"), only the
+// per-user folder itself is closed.
 void MendOwnFolders(const std::string& perUser, const std::string& home) {
-  const std::string below = home + "/";
-  if (!home.empty() && home != "/" && perUser.rfind(below, 0) == 0) {
-    for (std::size_t at = perUser.find('/', below.size()); at != std::string::npos; at = perUser.find('/', at + 1)) {
-      MendOwnFolder(perUser.substr(0, at), false);
-    }
+  const bool inHome = !home.empty() && home != "/" && perUser.rfind(home + "/", 0) == 0;
+  int at = ::open(inHome ? home.c_str() : "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::size_t from = inHome ? home.size() + 1 : 1;
+  while (at >= 0) {
+    const std::size_t slash = perUser.find('/', from);
+    const bool last = slash == std::string::npos;
+    const std::string name = perUser.substr(from, last ? std::string::npos : slash - from);
+    if (name == "..") break;  // the way would leave the folders walked so far
+    const bool step = !name.empty() && name != ".";
+    if (step && (inHome || last)) MendOwnFolder(at, name, last);
+    if (last) break;
+    const int next = step ? ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : ::dup(at);
+    ::close(at);
+    at = next;
+    from = slash + 1;
   }
-  MendOwnFolder(perUser, true);
+  if (at >= 0) ::close(at);
+}
+
+// Whether `path` lies in `home` (below it, or is it). A home of "/" holds
+// every path: it is no folder of one user's.
+bool InHome(const std::string& path, const std::string& home) {
+  return !home.empty() && home != "/" && (path == home || path.rfind(home + "/", 0) == 0);
 }
 
 }  // namespace
@@ -143,15 +166,27 @@ PerUserFolder FindPerUserDirectory() {
     base = (home == "/" ? std::string() : home) + "/.local/share";
   }
   folder.path = base + "/ledsigns";
-  if (const std::string why = MakeFolders(folder.path); !why.empty()) {
-    folder.problem = folder.path + " cannot be made (" + why + ")";
-    return folder;
-  }
   MendOwnFolders(folder.path, home);
   // Another user who may change the folder, or any folder on its way, could
   // plant links where the programs write, and have them write through to
-  // this user's files.
-  const WalkedPath walked = WalkPath(folder.path, StepRule::kOwnStepsOnly);
+  // this user's files. The way is walked before anything is made on it.
+  WalkedPath walked = WalkPath(folder.path, StepRule::kOwnStepsOnly);
+  if (walked.error == ENOENT) {
+    // Root running a user's build with the user's HOME (as sudo -E does)
+    // would leave folders of root's there that the user cannot change.
+    struct stat owner {};
+    if (InHome(folder.path, home) && ::stat(home.c_str(), &owner) == 0 && owner.st_uid != ::geteuid()) {
+      folder.problem = home + " is the home of another user, in which nothing is made";
+      return folder;
+    }
+    // The walk took every step up to the first that is missing: those from
+    // it on are made where the walk went, its links followed.
+    if (const std::string why = MakeFolders(walked.path); !why.empty()) {
+      folder.problem = folder.path + " cannot be made (" + why + ")";
+      return folder;
+    }
+    walked = WalkPath(folder.path, StepRule::kOwnStepsOnly);
+  }
   struct stat st {};
   if (!walked.step.empty()) {
     folder.problem = walked.Problem();

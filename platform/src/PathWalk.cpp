@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/GroupMembers.h"
+
 namespace platform {
 namespace {
 
@@ -16,7 +18,9 @@ constexpr int kMostLinks = 40;
 
 bool OursOrRoot(uid_t owner) { return owner == ::geteuid() || owner == 0; }
 
-bool OthersMayWrite(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+// A group of this user's own lets nobody else in: its write bit counts only
+// where the group has another member.
+bool OthersMayWrite(const struct stat& st) { return AnotherUserMayWrite(st); }
 
 bool Sticky(const struct stat& st) { return (st.st_mode & S_ISVTX) != 0; }
 

@@ -196,22 +196,39 @@ std::vector<ProfileEntry> ProfileKeysRead::Changed(const std::vector<ProfileEntr
   return changed;
 }
 
-std::string ProfileLockPath(const std::string& path) { return path + ".lock"; }
+namespace {
+
+std::string LockBeside(const std::string& file) { return file + ".lock"; }
+
+}  // namespace
+
+std::string ProfileLockPath(const std::string& path) {
+  try {
+    return LockBeside(FileWrittenAt(path));
+  } catch (const InOutError&) {
+    return LockBeside(path);  // no save goes through such a path
+  }
+}
 
 bool WriteProfileStrings(const std::string& path, const std::vector<ProfileEntry>& entries, std::string* reason) {
   if (reason) reason->clear();
   try {
+    // The file the save replaces, at the end of the links the writer
+    // follows: the lock stands beside it, so two programs that reach one
+    // file through links of their own exclude each other. The file is read
+    // and written there too, so what the lock guards is what the save replaces.
+    const std::string file = FileWrittenAt(path);
     // A path that can never be saved is refused before its lock file is made.
-    if (struct stat st {}; ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (struct stat st {}; ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
       throw InOutError(path, kNotARegularFile);
     }
-    const FileLock lock(ProfileLockPath(path), kProfileLockWaitMs);
-    ProfileText file = LoadProfile(path);
+    const FileLock lock(LockBeside(file), kProfileLockWaitMs, file);
+    ProfileText text = LoadProfile(file);
     for (const ProfileEntry& e : entries) {
-      if (!e.onlyWhereMissing || !file.Get(e.section, e.key)) file.Set(e.section, e.key, e.value);
+      if (!e.onlyWhereMissing || !text.Get(e.section, e.key)) text.Set(e.section, e.key, e.value);
     }
-    AtomicFileWriter out(path);
-    out.Write(file.Text());
+    AtomicFileWriter out(file);
+    out.Write(text.Text());
     out.Commit();
   } catch (const InOutError& e) {
     if (reason) *reason = e.reason();

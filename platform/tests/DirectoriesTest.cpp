@@ -13,6 +13,7 @@
 #include "platform/Directories.h"
 #include "testsupport/AsPlainUser.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/ScopedGroup.h"
 #include "testsupport/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -57,26 +58,34 @@ TEST_F(PerUserDirectory, IsMadeForItsOwnerOnlyWithItsMissingParents) {
 }
 
 // A folder of another user is refused, with the reason; this user's own is
-// closed to others and used.
+// closed to others and used; a group of its own lets nobody else in.
 TEST_F(PerUserDirectory, RefusesAFolderOfAnotherUserAndClosesItsOwn) {
+  // Nobody's own group is another user's primary one; a group made with no
+  // member is this user's alone.
+  const passwd* nobody = ::getpwuid(kNobody);
+  ASSERT_NE(nobody, nullptr);
+  const unsigned nobodysGroup = nobody->pw_gid;
+  const testsupport::ScopedGroup alone("");
   struct Case {
     const char* what;
     mode_t mode;
     unsigned owner;
+    unsigned group;
     const char* problem;
     mode_t after;
   } cases[] = {
-      {"another user's", 0700, kNobody, " belongs to another user", 0700},
-      {"another user's, open to all", 0777, kNobody, " belongs to another user", 0777},
-      {"the owner's own, writable by everyone", 0777, 0, "", 0700},
-      {"the owner's own, writable by its group", 0770, 0, "", 0700},
-      {"the owner's own", 0755, 0, "", 0755},
+      {"another user's", 0700, kNobody, kNobody, " belongs to another user", 0700},
+      {"another user's, open to all", 0777, kNobody, kNobody, " belongs to another user", 0777},
+      {"the owner's own, writable by everyone", 0777, 0, 0, "", 0700},
+      {"the owner's own, writable by a group another user is in", 0770, 0, nobodysGroup, "", 0700},
+      {"the owner's own, writable by a group of its own", 0770, 0, alone.gid(), "", 0770},
+      {"the owner's own", 0755, 0, 0, "", 0755},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(perUser_);
     fs::create_directories(perUser_);
-    ASSERT_EQ(::chown(perUser_.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(::chown(perUser_.c_str(), c.owner, c.group), 0);
     ASSERT_EQ(::chmod(perUser_.c_str(), c.mode), 0);
     const platform::PerUserFolder found = platform::FindPerUserDirectory();
     EXPECT_EQ(found.path, perUser_);
@@ -161,13 +170,18 @@ TEST_F(PerUserDirectory, WithoutHomeTakesTheHomeOfThePasswordDatabase) {
 
 // A user the program's own folder is closed to gets the per-user folder as
 // the program directory, or, when that is refused, a warning and a folder
-// nothing can be written to.
+// nothing can be written to. The program's folder is one of root's the test
+// makes: the user it plays could not reach the test's own executable where
+// the checkout lies in a folder closed to other users.
 TEST_F(PerUserDirectory, TheProgramDirectoryIsThePerUserOneOrAWarning) {
   if (::geteuid() != 0) GTEST_SKIP() << "the user is played by root, which gives its rights up in a child";
   // The way to the home is closed to other users, as a home's is.
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
   ASSERT_EQ(::chown(home_.c_str(), kNobody, kNobody), 0);
-  const std::string exe = fs::read_symlink("/proc/self/exe").parent_path().string();
+  const std::string exe = dir_.File("install");
+  ASSERT_EQ(::mkdir(exe.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(exe.c_str(), 0755), 0);
+  const platform::ScopedExecutableDirectory installed(exe, false);
   const std::string perUser = perUser_;
   const int sound = testsupport::RunAsUser(kNobody, "", [&] {
     if (::access(exe.c_str(), W_OK) == 0) return 9;

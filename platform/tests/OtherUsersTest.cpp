@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <pwd.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -20,6 +22,7 @@
 #include "platform/PathWalk.h"
 #include "testsupport/AsPlainUser.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/ScopedGroup.h"
 #include "testsupport/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +31,20 @@ namespace {
 
 constexpr unsigned kUser = 60001;   // who runs the programs
 constexpr unsigned kOther = 65534;  // another user of the machine
+constexpr char kOtherName[] = "nobody";
+
+// A group whose only member is this user, as desktops give each user: no
+// other user's primary group, no member in the group database.
+std::unique_ptr<testsupport::ScopedGroup> PrivateGroup() { return std::make_unique<testsupport::ScopedGroup>(""); }
+// A group another user is a member of in the group database.
+std::unique_ptr<testsupport::ScopedGroup> SharedGroup() {
+  return std::make_unique<testsupport::ScopedGroup>(kOtherName);
+}
+// A group that is another user's primary one: the other user's own.
+unsigned OthersPrimaryGroup() {
+  const passwd* other = ::getpwuid(kOther);
+  return other != nullptr ? other->pw_gid : ~0u;
+}
 
 using testsupport::ScopedEnv;
 
@@ -100,6 +117,9 @@ constexpr mode_t kFile = S_IFREG | 0644;
 // The rule itself: every step this user's or root's, no folder another user
 // may write, a sticky one only above a step of this user's or root's.
 TEST_F(TwoUsers, AWayIsTakenOnlyWhenNoOtherUserCanChangeIt) {
+  const auto own = PrivateGroup();
+  const auto shared = SharedGroup();
+  ASSERT_NE(OthersPrimaryGroup(), ~0u);
   struct Case {
     const char* what;
     std::vector<Entry> layout;
@@ -117,7 +137,26 @@ TEST_F(TwoUsers, AWayIsTakenOnlyWhenNoOtherUserCanChangeIt) {
        {{"group", 0, 0775}, {"group/own", kUser, 0755}},
        "@/group/own",
        "@/group may be written by other users"},
-      {"this user's own folder that its group may write", {{"own", kUser, 0770}}, "@/own", "@/own may be written by other users"},
+      {"this user's own folder that its private group may write",
+       {{"own", kUser, 0775, nullptr, own->gid()}},
+       "@/own",
+       ""},
+      {"below root's folder that its private group may write",
+       {{"group", 0, 0775, nullptr, own->gid()}, {"group/own", kUser, 0755}},
+       "@/group/own",
+       ""},
+      {"this user's own folder that a group with another member may write",
+       {{"own", kUser, 0770, nullptr, shared->gid()}},
+       "@/own",
+       "@/own may be written by other users"},
+      {"this user's own folder that another user's primary group may write",
+       {{"own", kUser, 0770, nullptr, OthersPrimaryGroup()}},
+       "@/own",
+       "@/own may be written by other users"},
+      {"a loop of links on the way",
+       {{"a", kUser, 0, "@/b"}, {"b", kUser, 0, "@/a"}},
+       "@/a/ledsigns",
+       "@/a cannot be used (Too many levels of symbolic links)"},
       {"this user's folder below a sticky one", {{"tmp", 0, 01777}, {"tmp/own", kUser, 0700}}, "@/tmp/own", ""},
       {"another user's folder below a sticky one",
        {{"tmp", 0, 01777}, {"tmp/theirs", kOther, 0755}},
@@ -146,7 +185,9 @@ TEST_F(TwoUsers, AWayIsTakenOnlyWhenNoOtherUserCanChangeIt) {
     SCOPED_TRACE(c.what);
     const std::string root = Lay(c.layout);
     const std::string path = At(root, c.walked);
-    EXPECT_EQ(testsupport::AskAsUser(kUser, [&] { return platform::WalkPath(path, platform::StepRule::kOwnStepsOnly).Problem(); }),
+    EXPECT_EQ(testsupport::AskAsUser(
+                  kUser, [&] { return platform::WalkPath(path, platform::StepRule::kOwnStepsOnly).Problem(); },
+                  own->gid()),
               At(root, c.problem));
   }
 }
@@ -155,6 +196,8 @@ TEST_F(TwoUsers, AWayIsTakenOnlyWhenNoOtherUserCanChangeIt) {
 // change it; otherwise the per-user folder does, and the start says why when
 // the executable's folder could have been written.
 TEST_F(TwoUsers, TheExecutablesFolderIsUsedOnlyWhenNoOtherUserCanChangeIt) {
+  const auto own = PrivateGroup();
+  const auto shared = SharedGroup();
   struct Case {
     const char* what;
     std::vector<Entry> layout;
@@ -180,8 +223,18 @@ TEST_F(TwoUsers, TheExecutablesFolderIsUsedOnlyWhenNoOtherUserCanChangeIt) {
        "@/tmp",
        false,
        "The program's folder @/tmp is not used: @/tmp may be written by other users."},
+      {"this user's own, built under a umask of 002 with a private group",
+       {{"install", kUser, 0775, nullptr, own->gid()}},
+       "@/install",
+       true,
+       ""},
+      {"this user's own, that a group with another member may write",
+       {{"install", kUser, 0775, nullptr, shared->gid()}},
+       "@/install",
+       false,
+       "The program's folder @/install is not used: @/install may be written by other users."},
       {"another user's that this user's group may write",
-       {{"install", kOther, 0775, nullptr, kUser}},
+       {{"install", kOther, 0775, nullptr, own->gid()}},
        "@/install",
        false,
        "The program's folder @/install is not used: @/install belongs to another user."},
@@ -192,10 +245,13 @@ TEST_F(TwoUsers, TheExecutablesFolderIsUsedOnlyWhenNoOtherUserCanChangeIt) {
     const std::string home = Lay({{"home", kUser, 0755}}) + "/home";
     const std::string install = At(root, c.install);
     const ScopedEnv homeEnv("HOME", home);
-    const std::string answer = testsupport::AskAsUser(kUser, [&] {
-      platform::ScopedExecutableDirectory exe(install, ::access(install.c_str(), W_OK) == 0);
-      return platform::ProgramDirectory() + "|" + platform::ProgramDirectoryWarning();
-    });
+    const std::string answer = testsupport::AskAsUser(
+        kUser,
+        [&] {
+          platform::ScopedExecutableDirectory exe(install, ::access(install.c_str(), W_OK) == 0);
+          return platform::ProgramDirectory() + "|" + platform::ProgramDirectoryWarning();
+        },
+        own->gid());
     EXPECT_EQ(answer, (c.used ? install : home + "/.local/share/ledsigns") + "|" + At(root, c.warning));
   }
 }
@@ -291,21 +347,39 @@ TEST_F(TwoUsers, ThePerUserFolderIsRefusedWhereAnotherUserCanChangeIt) {
 // left as it is, as is a folder of this user's in which another user already
 // left a link.
 TEST_F(TwoUsers, ThisUsersOwnFolderOthersMayWriteIsClosedAndUsed) {
+  const auto own = PrivateGroup();
+  const auto shared = SharedGroup();
+  const unsigned o = own->gid(), g = shared->gid();
   struct Case {
     const char* what;
     std::vector<Entry> layout;
     const char* problem;
     mode_t ledsigns, share, local;  // the modes after
   } cases[] = {
-      {"this user's, made under umask 002",
+      {"this user's, made under umask 002 with a group another user is in",
        {{"home", kUser, 0755},
-        {"home/.local", kUser, 0775},
-        {"home/.local/share", kUser, 0775},
-        {"home/.local/share/ledsigns", kUser, 0775}},
+        {"home/.local", kUser, 0775, nullptr, g},
+        {"home/.local/share", kUser, 0775, nullptr, g},
+        {"home/.local/share/ledsigns", kUser, 0775, nullptr, g}},
        "",
        0700,
        0755,
        0755},
+      {"this user's, made under umask 002 with a private group: no bit is taken",
+       {{"home", kUser, 0755, nullptr, o},
+        {"home/.local", kUser, 0775, nullptr, o},
+        {"home/.local/share", kUser, 0775, nullptr, o},
+        {"home/.local/share/ledsigns", kUser, 0775, nullptr, o}},
+       "",
+       0775,
+       0775,
+       0775},
+      {"this user's home open to a private group, the folders missing",
+       {{"home", kUser, 0775, nullptr, o}},
+       "",
+       0700,
+       0700,
+       0700},
       {"this user's, open to all",
        {{"home", kUser, 0755},
         {"home/.local", kUser, 0700},
@@ -340,12 +414,111 @@ TEST_F(TwoUsers, ThisUsersOwnFolderOthersMayWriteIsClosedAndUsed) {
     SCOPED_TRACE(c.what);
     const std::string root = Lay(c.layout);
     const ScopedEnv home("HOME", root + "/home");
-    const std::string answer = testsupport::AskAsUser(kUser, [] { return platform::FindPerUserDirectory().problem; });
+    const mode_t homeMode = ModeOf(root + "/home");
+    const std::string answer = testsupport::AskAsUser(
+        kUser, [] { return platform::FindPerUserDirectory().problem; }, o);
     EXPECT_EQ(answer, At(root, c.problem));
     EXPECT_EQ(ModeOf(root + "/home/.local/share/ledsigns"), c.ledsigns);
     EXPECT_EQ(ModeOf(root + "/home/.local/share"), c.share);
     EXPECT_EQ(ModeOf(root + "/home/.local"), c.local);
-    EXPECT_EQ(ModeOf(root + "/home"), 0755u) << "the home is left as it is";
+    EXPECT_EQ(ModeOf(root + "/home"), homeMode) << "the home is left as it is";
+  }
+}
+
+// The way is walked before anything is made on it: where it is refused,
+// no folder is made there, and where it lies in a home of another user's,
+// nothing is made in that home, and the start says so.
+TEST_F(TwoUsers, NothingIsMadeWhereTheWayIsRefusedOrInAnotherUsersHome) {
+  const auto own = PrivateGroup();
+  struct Case {
+    const char* what;
+    std::vector<Entry> layout;
+    const char* dataHome;  // "" for HOME's own
+    const char* problem;
+  } cases[] = {
+      {"in another user's folder this user's group may write",
+       {{"theirs", kOther, 0775, nullptr, own->gid()}},
+       "@/theirs",
+       "@/theirs belongs to another user"},
+      {"in another user's folder open to all", {{"theirs", kOther, 0777}}, "@/theirs", "@/theirs belongs to another user"},
+      {"in a home of root's this user's group may write",
+       {{"home", 0, 0775, nullptr, own->gid()}},
+       "",
+       "@/home is the home of another user, in which nothing is made"},
+      {"below a home of root's", {{"home", 0, 0775, nullptr, own->gid()}}, "@/home/.local/share", "@/home is the home of another user, in which nothing is made"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string root = Lay(c.layout);
+    const ScopedEnv home("HOME", root + "/home");
+    const ScopedEnv data("XDG_DATA_HOME", *c.dataHome ? std::optional<std::string>(At(root, c.dataHome)) : std::nullopt);
+    const std::string answer = testsupport::AskAsUser(
+        kUser, [] { return platform::FindPerUserDirectory().problem; }, own->gid());
+    EXPECT_EQ(answer, At(root, c.problem));
+    for (const char* made : {"/theirs/ledsigns", "/home/.local"}) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(root + made))) << made;
+    }
+  }
+}
+
+// Root running a user's build with the user's HOME, as sudo -E does, makes
+// nothing in that home (the user could not change root's folders there) and
+// says so at start, whether the home's folders are there or not.
+TEST_F(TwoUsers, RootMakesNothingInTheHomeOfTheUserWhoseHomeItWasGiven) {
+  struct Case {
+    const char* what;
+    std::vector<Entry> layout;
+  } cases[] = {
+      {"a home without its folders", {{"home", kUser, 0755}}},
+      {"a home with its folders up to the per-user one",
+       {{"home", kUser, 0755}, {"home/.local", kUser, 0700}, {"home/.local/share", kUser, 0700}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Entry> layout = c.layout;
+    layout.push_back({"install", 0, 0755});
+    const std::string root = Lay(layout);
+    const ScopedEnv home("HOME", root + "/home");
+    const std::string answer = testsupport::AskAsUser(0, [&] {
+      platform::ScopedExecutableDirectory exe(root + "/install", false);
+      return platform::ProgramDirectory() + "|" + platform::ProgramDirectoryWarning();
+    });
+    EXPECT_EQ(answer, At(root, "@/install|The program's files cannot be kept: @/home belongs to another user."));
+    EXPECT_FALSE(fs::exists(root + "/home/.local/share/ledsigns"));
+    EXPECT_EQ(fs::exists(root + "/home/.local"), c.layout.size() > 1);
+  }
+}
+
+// The closing of this user's folders that others may write follows no link:
+// a link of this user's in place of a folder on the way leaves its target's
+// mode as it is, for the walk to judge.
+TEST_F(TwoUsers, ClosingThisUsersOpenFoldersFollowsNoLink) {
+  struct Case {
+    const char* what;
+    const char* link;    // the step that is a link of this user's
+    const char* target;
+    const char* dataHome;  // XDG_DATA_HOME, "" for none
+  } cases[] = {
+      {"the share folder a link", "home/.local/share", "@/team/share", ""},
+      {"the per-user folder a link", "home/.local/share/ledsigns", "@/team/share/ledsigns", ""},
+      {"a link on the way outside the home", "data", "@/team/share", "@/data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Entry> layout = {{"home", kUser, 0755},
+                                 {"home/.local", kUser, 0700},
+                                 {"team", kUser, 0755},
+                                 {"team/share", kUser, 0777},
+                                 {"team/share/ledsigns", kUser, 0777}};
+    if (std::string(c.link) == "home/.local/share/ledsigns") layout.push_back({"home/.local/share", kUser, 0700});
+    layout.push_back({c.link, kUser, 0, c.target});
+    const std::string root = Lay(layout);
+    const ScopedEnv home("HOME", root + "/home");
+    const ScopedEnv data("XDG_DATA_HOME", *c.dataHome ? std::optional<std::string>(At(root, c.dataHome)) : std::nullopt);
+    const std::string answer = testsupport::AskAsUser(kUser, [] { return platform::FindPerUserDirectory().problem; });
+    EXPECT_EQ(answer, At(root, "@/team/share may be written by other users"));
+    EXPECT_EQ(ModeOf(root + "/team/share/ledsigns"), 0777u);
+    EXPECT_EQ(ModeOf(root + "/team/share"), 0777u);
   }
 }
 

@@ -339,25 +339,25 @@ TEST_F(ProfileFileTest, EveryKindOfLineEndReadsAndIsKept) {
   }
 }
 
-// Two processes saving at once, each one key per save: every save reads the
-// file, changes it and renames it into place under the lock, so no save
-// starts from a file the other is about to replace and none of the keys is lost.
-TEST_F(ProfileFileTest, TwoProcessesSavingAtOnceLoseNoKey) {
+// Two processes saving at once, each one key per save through its own path
+// to the file; how many of their keys the file lost.
+int KeysLostByTwoSavingAtOnce(const std::string& first, const std::string& second, const std::string& file) {
   constexpr int kKeys = 200;
-  WriteRaw("[Communication]\r\nPORT=0\r\n");
   int go[2];
-  ASSERT_EQ(::pipe(go), 0);
+  if (::pipe(go) != 0) return -1;
   pid_t children[2];
   for (int c = 0; c < 2; ++c) {
     children[c] = ::fork();
-    ASSERT_GE(children[c], 0);
+    if (children[c] < 0) return -1;
     if (children[c] == 0) {
       ::close(go[1]);
       char start;
       if (::read(go[0], &start, 1) != 0) ::_exit(3);  // both start when the pipe closes
       const std::string section = c == 0 ? "Controller" : "Editor";
       for (int k = 0; k < kKeys; ++k) {
-        if (!WriteProfileString(path_, section, "Key " + std::to_string(k), std::to_string(k))) ::_exit(1);
+        if (!WriteProfileString(c == 0 ? first : second, section, "Key " + std::to_string(k), std::to_string(k))) {
+          ::_exit(1);
+        }
       }
       ::_exit(0);
     }
@@ -366,17 +366,39 @@ TEST_F(ProfileFileTest, TwoProcessesSavingAtOnceLoseNoKey) {
   ::close(go[1]);
   for (pid_t child : children) {
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a save failed";
   }
-  const platform::ProfileText file = platform::LoadProfile(path_);
+  const platform::ProfileText text = platform::LoadProfile(file);
   int missing = 0;
   for (const char* section : {"Controller", "Editor"}) {
-    for (int k = 0; k < kKeys; ++k) missing += file.Get(section, "Key " + std::to_string(k)) != std::to_string(k);
+    for (int k = 0; k < kKeys; ++k) missing += text.Get(section, "Key " + std::to_string(k)) != std::to_string(k);
   }
-  EXPECT_EQ(missing, 0) << "of " << 2 * kKeys;
-  EXPECT_EQ(file.Get("Communication", "PORT"), "0");
+  EXPECT_EQ(text.Get("Communication", "PORT"), "0");
+  return missing;
+}
+
+// Every save reads the file, changes it and renames it into place under the
+// lock, so no save starts from a file the other is about to replace and none
+// of the keys is lost: also where two programs reach one file through links
+// of their own (two program folders whose SML_WIN.INI links to one file),
+// since the lock stands beside the file the save replaces.
+TEST_F(ProfileFileTest, TwoProcessesSavingAtOnceLoseNoKey) {
+  WriteRaw("[Communication]\r\nPORT=0\r\n");
+  EXPECT_EQ(KeysLostByTwoSavingAtOnce(path_, path_, path_), 0) << "through one path";
+  fs::create_directories(dir_ / "controller");
+  fs::create_directories(dir_ / "editor");
+  const std::string controller = (dir_ / "controller" / "SML_WIN.INI").string();
+  const std::string editor = (dir_ / "editor" / "SML_WIN.INI").string();
+  ASSERT_EQ(::symlink("../SML_WIN.INI", controller.c_str()), 0);
+  ASSERT_EQ(::symlink(path_.c_str(), editor.c_str()), 0);
+  WriteRaw("[Communication]\r\nPORT=0\r\n");
+  EXPECT_EQ(KeysLostByTwoSavingAtOnce(controller, editor, path_), 0) << "through two links";
+  EXPECT_TRUE(fs::is_symlink(controller) && fs::is_symlink(editor)) << "the links stay";
+  EXPECT_EQ(platform::ProfileLockPath(controller), path_ + ".lock");
+  EXPECT_EQ(platform::ProfileLockPath(editor), path_ + ".lock");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(controller + ".lock"))) << "a lock beside a link";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(editor + ".lock"))) << "a lock beside a link";
 }
 
 // A lock another process keeps for longer than the save waits: the save says
@@ -466,6 +488,127 @@ TEST(ProfileKeysRead, OnlyValuesChangedSinceTheyWereTakenAreChanged) {
   EXPECT_EQ(changed[2].section, "SIGN 2");
   read.Take({changed[0]});
   EXPECT_EQ(read.Changed(now).size(), 2u) << "a saved key counts as the file's";
+}
+
+// A FIFO, a device, a directory or a link in place of the lock file is
+// refused at once with the reason, never waited on or opened through, and
+// the settings file stays as it was.
+TEST_F(ProfileFileTest, NoRegularFileInPlaceOfTheLockIsTaken) {
+  const std::string before = "[Communication]\r\nPORT=0\r\n";
+  for (testsupport::HostileKind kind : testsupport::AllHostileKinds()) {
+    SCOPED_TRACE(testsupport::HostileKindName(kind));
+    WriteRaw(before);
+    const std::string lock = platform::ProfileLockPath(path_);
+    fs::remove_all(lock);
+    testsupport::HostilePath hostile(kind, lock);
+    std::string reason;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WriteProfileString(path_, "Communication", "PORT", "2", &reason));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the save waited";
+    EXPECT_EQ(reason.rfind("its lock file " + lock + " ", 0), 0u) << reason;
+    EXPECT_FALSE(hostile.Released()) << "the open waited for a writer";
+    if (kind == testsupport::HostileKind::kTerminalLink) {
+      EXPECT_FALSE(hostile.Opened()) << "the device was opened";
+    }
+    EXPECT_EQ(ReadRaw(), before);
+  }
+  // The same save goes through once a lock file can be had.
+  fs::remove_all(platform::ProfileLockPath(path_));
+  std::string reason;
+  EXPECT_TRUE(WriteProfileString(path_, "Communication", "PORT", "2", &reason)) << reason;
+  EXPECT_EQ(ReadRaw(), "[Communication]\r\nPORT=2\r\n");
+}
+
+// The lock file is made with the settings file's own permission bits, not
+// those the umask leaves: whoever may save the file may take its lock. A
+// lock file of this user's with other bits is given them; a missing
+// settings file gives the bits a new one gets.
+TEST_F(ProfileFileTest, TheLockFileTakesTheSettingsFilesPermissionBits) {
+  struct Case {
+    const char* what;
+    mode_t file;  // 0: no settings file
+    mode_t lockBefore;  // 0: no lock file
+    mode_t umask;
+    mode_t lockAfter;
+  } cases[] = {
+      {"a shared file, a narrow umask", 0666, 0, 077, 0666},
+      {"a file its group shares", 0664, 0, 077, 0664},
+      {"a private file, a wide umask", 0600, 0, 0, 0600},
+      {"a lock made under a narrow umask before", 0664, 0600, 022, 0664},
+      {"no file yet", 0, 0, 027, 0640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string lock = path_ + ".lock";
+    fs::remove_all(path_);
+    fs::remove_all(lock);
+    if (c.file != 0) {
+      WriteRaw("[Communication]\r\nPORT=0\r\n");
+      ASSERT_EQ(::chmod(path_.c_str(), c.file), 0);
+    }
+    if (c.lockBefore != 0) {
+      std::ofstream{lock};
+      ASSERT_EQ(::chmod(lock.c_str(), c.lockBefore), 0);
+    }
+    const mode_t was = ::umask(c.umask);
+    const bool saved = WriteProfileString(path_, "Communication", "PORT", "2");
+    ::umask(was);
+    EXPECT_TRUE(saved);
+    struct stat st {};
+    ASSERT_EQ(::stat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.lockAfter);
+  }
+}
+
+// One user's lock file that keeps another user out, though the settings
+// file lets them write it: the save says so and how to mend it. One that
+// lets the other user read it is locked all the same.
+TEST_F(ProfileFileTest, ALockFileThatKeepsOutAUserWhoMayWriteTheFileSaysHowToMendIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "two users are played by root, which gives its rights up in a child";
+  constexpr unsigned kUser = 60001;
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  WriteRaw("[Communication]\r\nPORT=0\r\n");
+  ASSERT_EQ(::chmod(path_.c_str(), 0666), 0);
+  const std::string lock = path_ + ".lock";
+  for (const mode_t lockMode : {0600, 0644}) {
+    SCOPED_TRACE(lockMode);
+    std::ofstream{lock};
+    ASSERT_EQ(::chmod(lock.c_str(), lockMode), 0);
+    const std::string answer = testsupport::AskAsUser(kUser, [&] {
+      std::string reason;
+      return WriteProfileString(path_, "Communication", "PORT", std::to_string(lockMode), &reason) ? "saved" : reason;
+    });
+    if (lockMode == 0644) {
+      EXPECT_EQ(answer, "saved");
+      EXPECT_EQ(ReadProfileString(path_, "Communication", "PORT"), "420");
+    } else {
+      EXPECT_EQ(answer, "its lock file " + lock + " cannot be opened: Permission denied; the file itself may be "
+                        "written, so its owner or root should give the lock file the file's permissions "
+                        "(chmod --reference='" + path_ + "' '" + lock + "')");
+      EXPECT_EQ(ReadProfileString(path_, "Communication", "PORT"), "0");
+    }
+  }
+}
+
+// A new key goes after the last key of its section and takes the end of the
+// line before it, whatever the file's first line ends in.
+TEST_F(ProfileFileTest, ANewKeyTakesTheEndOfTheLineBeforeIt) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;  // with [B] z=3 written
+  } cases[] = {
+      {"LF after a CRLF file start", "[A]\r\nx=1\r\n[B]\ny=2\n[C]\r\n", "[A]\r\nx=1\r\n[B]\ny=2\nz=3\n[C]\r\n"},
+      {"lone CR after LF", "[A]\nx=1\n[B]\ry=2\r[C]\n", "[A]\nx=1\n[B]\ry=2\rz=3\r[C]\n"},
+      {"CRLF after lone CR", "[A]\rx=1\r[B]\r\ny=2\r\n\r[C]\r", "[A]\rx=1\r[B]\r\ny=2\r\nz=3\r\n\r[C]\r"},
+      {"the section's own line, CR", "[A]\nx=1\n[B]\r[C]\n", "[A]\nx=1\n[B]\rz=3\r[C]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteRaw(c.before);
+    ASSERT_TRUE(WriteProfileString(path_, "B", "z", "3"));
+    EXPECT_EQ(ReadRaw(), c.after);
+  }
 }
 
 TEST_F(ProfileFileTest, FailedWriteGivesTheReason) {

@@ -526,6 +526,31 @@ class EditorMainTest : public QObject {
     QCOMPARE(ReadBytes(Ini()), expected);
   }
 
+  // The controller saves while the editor runs: the parameter dialog's OK
+  // writes only the keys the dialog changed, so the controller's port and
+  // CRC check stay as it saved them.
+  void theParameterOkWritesOnlyWhatTheDialogChanged() {
+    platform::ScopedRecordingBoxes boxes;
+    const std::string start =
+        "[Communication]\r\nPORT=0\r\nSPEED=6\r\nTime Format=1\r\nCRC Check=0\r\nSign ID=0\r\n\r\n"
+        "[System]\r\nSign Width=160\r\nSign Height=16\r\nColor Type=0\r\nLast Mode=0\r\n";
+    WriteIni(start);
+    auto main = Started();
+    QVERIFY(main->StartedUp());
+    QVERIFY(platform::WriteProfileStrings(Ini(), {{"Communication", "PORT", "1"}, {"Communication", "CRC Check", "1"}}));
+    WhenModal<editor::TfrmParam>([](editor::TfrmParam* param) {
+      param->edtSignID->setText("12");
+      param->btnSave->click();
+    });
+    QTest::keyClick(main->Control(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(main->mnuID->text(), QString("&ID: 12"));
+    std::string expected = start;
+    expected.replace(expected.find("PORT=0"), 6, "PORT=1");
+    expected.replace(expected.find("CRC Check=0"), 11, "CRC Check=1");
+    expected.replace(expected.find("Sign ID=0"), 9, "Sign ID=12");
+    QCOMPARE(ReadBytes(Ini()), expected);
+  }
+
   void typeSaveAndReopen() {
     platform::ScopedRecordingBoxes boxes;
     auto main = Started();

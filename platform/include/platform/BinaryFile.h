@@ -69,6 +69,11 @@ class KeptFile {
   bool stays_ = false;  // not put back: the second name is the old file now
 };
 
+// The file a write of `path` replaces: its symbolic links followed as
+// AtomicFileWriter follows them. InOutError where the writer would refuse
+// them (a loop, another user's link in a shared sticky folder).
+std::string FileWrittenAt(const std::string& path);
+
 // Whether two paths name one file, their links followed: the same file, or,
 // where one is not made yet, the same name in the same folder. InOutError
 // for a loop of links.

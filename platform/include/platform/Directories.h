@@ -6,7 +6,8 @@
 // The program directory is the executable's own directory when this user may
 // write it and no other user can change it (it and every folder above it
 // belong to this user or root, none of them writable by another user, a
-// sticky one only above a step of this user's or root's), otherwise a
+// sticky one only above a step of this user's or root's; a group's write bit
+// counts only where the group has a member other than this user), otherwise a
 // per-user directory shared by the three programs ($XDG_DATA_HOME/ledsigns,
 // else ~/.local/share/ledsigns, the home taken from the password database when
 // HOME is not set; a relative XDG_DATA_HOME or HOME is ignored), held to the
@@ -19,10 +20,13 @@ namespace platform {
 // The per-user directory, made with mode 0700 (its missing parents too) where
 // it is missing, and why it may not be used: no home folder, a folder that
 // cannot be made, one of another user, a link of another user, or a folder on
-// its way that another user may change. This user's own folder that others
-// may write (a previous release made it under a umask of 002) is made 0700
-// and used, unless another user already left something in it; the folders of
-// this user's between the home and it lose the write rights of others.
+// its way that another user may change. Its way is walked before anything is
+// made on it, and nothing is made in a home that belongs to another user
+// (root given a user's HOME, as sudo -E does). This user's own folder that
+// others may write (a previous release made it under a umask of 002) is made
+// 0700 and used, unless another user already left something in it; the
+// folders of this user's between the home and it lose the write bits that let
+// another user in. Neither follows a link.
 struct PerUserFolder {
   std::string path;     // where it is, or would be ("" without a home)
   std::string problem;  // a sentence for the user; "" when it may be used

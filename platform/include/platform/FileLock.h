@@ -11,8 +11,14 @@ class FileLock {
  public:
   // Takes the lock on `lockPath`, waiting up to `waitMs` for the holder to
   // let it go. Raises InOutError when the file cannot be opened (a link in
-  // its place is never followed), is no regular file, or stays locked.
-  FileLock(const std::string& lockPath, int waitMs);
+  // its place is never followed), is no regular file, or stays locked. Where
+  // it cannot be opened although this user may write `guarded`, the reason
+  // says how its owner can mend it. Who may open a lock file is who may
+  // write the file it guards: it is made with `guarded`'s permission bits
+  // (and, where this user may give it, its group), or with those of a new
+  // file where `guarded` is missing, and one of this user's whose bits
+  // differ from the file's is given them.
+  FileLock(const std::string& lockPath, int waitMs, const std::string& guarded);
   ~FileLock();  // lets the lock go
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

@@ -17,7 +17,8 @@ enum class StepRule {
   // made on the path later say what is wrong with it.
   kSharedFolderLinks,
   // That, and every step (each folder, each link) belongs to this user or to
-  // root, and no folder may be written by another user; a sticky one counts
+  // root, and no folder may be written by another user (a group's write bit
+  // counts only where the group has another member); a sticky one counts
   // as safe only above a step of this user's or root's, so never as the last
   // folder. A step that cannot be looked at is a problem.
   kOwnStepsOnly,

@@ -21,7 +21,10 @@ inline constexpr std::size_t kMaxProfileFileBytes = std::size_t{1} << 20;
 // How long a save waits for a save of another program to end (milliseconds).
 inline constexpr int kProfileLockWaitMs = 3000;
 // The file whose lock (platform::FileLock) every save of `path` holds from
-// its reading to its rename: "<path>.lock", beside it.
+// its reading to its rename: "<file>.lock" beside the file the save
+// replaces, at the end of the links the writer follows (beside `path` where
+// they cannot be followed, and no save goes through). The lock file takes
+// that file's permission bits, so whoever may save the file may lock it.
 std::string ProfileLockPath(const std::string& path);
 
 // The lines of one file, read and changed in memory.

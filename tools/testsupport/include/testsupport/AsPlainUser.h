@@ -38,17 +38,19 @@ inline int RunAsUser(unsigned id, const std::string& folder, const std::function
   return WEXITSTATUS(status);
 }
 
-// Runs `fn` as user and group `id`, as RunAsUser does without opening any
-// folder, and gives back the text it returns; a text that says so when the
-// child could not give its rights up or did not end normally.
-inline std::string AskAsUser(unsigned id, const std::function<std::string()>& fn) {
+// Runs `fn` as user `id` with the primary group `group` (the same number as
+// the user unless given), as RunAsUser does without opening any folder, and
+// gives back the text it returns; a text that says so when the child could
+// not give its rights up or did not end normally.
+inline std::string AskAsUser(unsigned id, const std::function<std::string()>& fn, unsigned group = ~0u) {
+  if (group == ~0u) group = id;
   int pipe[2];
   if (::pipe(pipe) != 0) return "(no pipe)";
   const pid_t child = ::fork();
   if (child < 0) return "(no child)";
   if (child == 0) {
     ::close(pipe[0]);
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 || ::setresuid(id, id, id) != 0)) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 || ::setresuid(id, id, id) != 0)) {
       ::_exit(kCouldNotDropRights);
     }
     std::string text;
