@@ -360,6 +360,56 @@ TEST_F(EditorSends, APortThatNeverOpenedIsOpenedFirstOrTheSetUpSaysWhy) {
   EXPECT_TRUE(sim_.Records().empty());
 }
 
+// What the send checks "_LOCAL.MSG" by before a byte of it goes out, on
+// files laid out by hand: the editor's wake-up of 23 at-signs whose CRC
+// covers the command alone, and for a message the name record "{F,_LOCAL}".
+TEST(EditorLocalFile, IsCheckedByTheEditorsOwnRules) {
+  char templ[] = "/tmp/editorlocal.XXXXXX";
+  const std::string dir = mkdtemp(templ);
+  const std::string path = dir + "/_LOCAL.MSG";
+  const auto file = [](const std::vector<std::string>& wire) {
+    std::vector<std::uint8_t> bytes;
+    for (const std::string& w : wire) {
+      bytes.push_back(static_cast<std::uint8_t>(w.size() & 0xFF));
+      bytes.push_back(static_cast<std::uint8_t>(w.size() >> 8));
+      bytes.insert(bytes.end(), w.begin(), w.end());
+    }
+    return bytes;
+  };
+  const std::string invalid = path + " is not a valid message file!\n";
+  struct Case {
+    const char* what;
+    SendMode mode;
+    std::vector<std::string> wire;  // each record's bytes after its length word
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"a message", SendMode::Message,
+       {OnTheWire(kWakeUp5, 23), OnTheWire("{F,_LOCAL}"), OnTheWire("{T,~s,^FL^RH^T5A/{}"), OnTheWire("{RX,_LOCAL}"),
+        OnTheWire("{E}")},
+       ""},
+      {"a clear", SendMode::ClearSign, {OnTheWire(kWakeUp0, 23), OnTheWire("{CA}"), OnTheWire("{E}")}, ""},
+      {"a clear is no message", SendMode::Message, {OnTheWire(kWakeUp0, 23), OnTheWire("{CA}"), OnTheWire("{E}")},
+       invalid + "It holds no \"{F,...}\" record naming the message _LOCAL. Open it in the editor and Save As _LOCAL "
+                 "to make it sound."},
+      {"the controller's wake-up", SendMode::ClearSign, {OnTheWire(kWakeUp0, 22), OnTheWire("{CA}"), OnTheWire("{E}")},
+       invalid + "Record 1 at offset 0: its wake-up begins with 22 at-signs, not 23."},
+      {"another message's name", SendMode::Message, {OnTheWire(kWakeUp5, 23), OnTheWire("{F,OFFER}"), OnTheWire("{E}")},
+       invalid + "Record 2 at offset 60: it holds the message OFFER, but its file name makes the run call it _LOCAL. "
+                 "Open it in the editor and Save As _LOCAL to make it sound."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      const auto bytes = file(c.wire);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    EXPECT_EQ(cmdfile::MessageFileRefusal(path, editor::LocalFileRules(c.mode, path)), c.refusal);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(EditorSendOptions, FollowTheSettings) {
   editor::EditorSettings s;
   s.signId = 7;
