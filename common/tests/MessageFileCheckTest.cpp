@@ -141,6 +141,8 @@ TEST(MessageFileCheck, FilesThatCannotBeSentAtAll) {
   testsupport::TempDir dir;
   const cmdfile::MessageFileRules rules;
   EXPECT_EQ(Check(dir.File("GONE.MSG"), rules), "File open error(" + dir.File("GONE.MSG") + " does not exist) !!");
+  // A schedule row loaded without a file names the empty path.
+  EXPECT_EQ(Check("", rules), "File open error( does not exist) !!");
   EXPECT_EQ(Check(dir.Write("EMPTY.MSG", {}), rules), "Message file is empty !!");
   const std::string fifo = dir.File("FIFO.MSG");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
