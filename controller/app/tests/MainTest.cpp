@@ -1298,7 +1298,8 @@ class MainTest : public QObject {
     const std::vector<std::string> texts = (*boxes_)->Texts();
     QVERIFY(texts.size() >= 2);
     const std::string refusal =
-        Messages("Broken.MSG") + " is not a valid message file!\nRecord 1 at offset 0: the file ends after 5 of its 9 bytes.";
+        Messages("Broken.MSG") +
+        " is not a valid message file!\nRecord 1 at offset 0: the file ends after 5 of its 9 bytes.";
     QCOMPARE(texts[texts.size() - 2], refusal);
     QCOMPARE(texts.back(), "Simulated sign: Sended fail !!\n" + refusal);
     QVERIFY(sign.Records().empty());

@@ -172,7 +172,9 @@ bool JobRunner::CheckFile(const std::string& path) {
   static const char* const kOwnFiles[] = {"WAKEUP.MSG", "OVER.MSG", "SEQ.MSG", "SCH.MSG", "INT.MSG", "Marvanex.MSG"};
   cmdfile::MessageFileRules rules = cmdfile::OperatorFileRules(path);
   for (const char* own : kOwnFiles) {
-    if (path == util::JoinPath(systemDir_, own)) rules = cmdfile::MessageFileRules{cmdfile::kWakeUpAtSigns, std::nullopt};
+    if (path != util::JoinPath(systemDir_, own)) continue;
+    rules.wakeUpAtSigns = cmdfile::kWakeUpAtSigns;
+    rules.messageName.reset();
   }
   refusal_ = cmdfile::MessageFileRefusal(path, rules);
   if (refusal_.empty()) return true;

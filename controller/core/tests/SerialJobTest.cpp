@@ -151,7 +151,8 @@ TEST_F(SerialJobs, AFileThatFailsTheCheckSendsNothingOfTheRun) {
     std::string reason;
   };
   const std::vector<Case> cases = {
-      {"second record begins with x", kJobSequence, bad("two.msg", testbytes::Bytes({0x05, 0x00, 0x78, 0x45, 0x7D, 0x18, 0x61})),
+      {"second record begins with x", kJobSequence,
+       bad("two.msg", testbytes::Bytes({0x05, 0x00, 0x78, 0x45, 0x7D, 0x18, 0x61})),
        "Record 2 at offset 11: its text begins with \"x\", not \"{\"."},
       {"a wrong CRC byte", kJobSchedule, bad("six.msg", testbytes::Bytes({0x05, 0x00, 0x7B, 0x45, 0x7D, 0x18, 0x62})),
        "Record 2 at offset 11: its CRC is 0x1862 where its text gives 0x1861."},
@@ -161,7 +162,8 @@ TEST_F(SerialJobs, AFileThatFailsTheCheckSendsNothingOfTheRun) {
        files_.Write("PROMO.MSG", coretest::MessageBytes("Offer.MSG", {"{T,~f,^FL^RH^T5TWO FOR ONE}"})),
        "Record 1 at offset 0: it holds the message OFFER, but its file name makes the run call it PROMO."
        " Open it in the editor and Save As PROMO to make it sound."},
-      {"no name record", kJobSequence, bad("NONAME.MSG", testbytes::Bytes({0x05, 0x00, 0x7B, 0x45, 0x7D, 0x18, 0x61}), false),
+      {"no name record", kJobSequence,
+       bad("NONAME.MSG", testbytes::Bytes({0x05, 0x00, 0x7B, 0x45, 0x7D, 0x18, 0x61}), false),
        "It holds no \"{F,...}\" record naming the message NONAME. Open it in the editor and Save As NONAME to make it"
        " sound."},
   };

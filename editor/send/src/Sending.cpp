@@ -71,8 +71,8 @@ bool EditorSender::Send(SendMode mode, const MessageModel& model, const EditorSe
     return false;
   }
   // Checked whole as the sign will read it, before the first byte goes out.
-  const std::string refusal = cmdfile::MessageFileRefusal(
-      localPath_, LocalFileRules(mode, localPath_), {kNoLocalFileText, kEmptyLocalFileText, "%s is not a valid message file!"});
+  const cmdfile::MessageFileTexts texts{kNoLocalFileText, kEmptyLocalFileText, "%s is not a valid message file!"};
+  const std::string refusal = cmdfile::MessageFileRefusal(localPath_, LocalFileRules(mode, localPath_), texts);
   if (!refusal.empty()) {
     util::ShowWarning(refusal);
     return false;
