@@ -56,7 +56,7 @@ std::string RecordProblem(const CommandRecord& r, bool first, const MessageFileR
 }
 
 std::string SaveAsAdvice(const std::string& name) {
-  return " Open it in the editor and Save As " + name + " to make it sound.";
+  return " Open its frame file in the editor and Save As " + name + " to make it sound.";
 }
 
 // Why a "{F,...}" record does not name `expected`; empty when it does.

@@ -75,7 +75,7 @@ TEST(MessageFileCheck, RefusesEachFaultWithItsRecordAndOffset) {
 
 TEST(MessageFileCheck, TheNameRecordMustHoldTheNameTheFileNameGives) {
   testsupport::TempDir dir;
-  const std::string advice = " Open it in the editor and Save As PROMO to make it sound.";
+  const std::string advice = " Open its frame file in the editor and Save As PROMO to make it sound.";
   struct Case {
     const char* file;
     std::vector<std::uint8_t> bytes;
@@ -96,7 +96,7 @@ TEST(MessageFileCheck, TheNameRecordMustHoldTheNameTheFileNameGives) {
       {"Longer_Name.MSG", Concat({Rec("{F,LONGER_NAME}"), kEnd}), ""},
       {"Longer_Name.MSG", Concat({Rec("{F,LONGER}"), kEnd}),
        "Record 1 at offset 0: it holds the message LONGER, but its file name makes the run call it LONGER_N."
-       " Open it in the editor and Save As LONGER_N to make it sound."},
+       " Open its frame file in the editor and Save As LONGER_N to make it sound."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

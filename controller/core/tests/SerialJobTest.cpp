@@ -161,11 +161,11 @@ TEST_F(SerialJobs, AFileThatFailsTheCheckSendsNothingOfTheRun) {
       {"a copy of another message", kJobInterrupt,
        files_.Write("PROMO.MSG", coretest::MessageBytes("Offer.MSG", {"{T,~f,^FL^RH^T5TWO FOR ONE}"})),
        "Record 1 at offset 0: it holds the message OFFER, but its file name makes the run call it PROMO."
-       " Open it in the editor and Save As PROMO to make it sound."},
+       " Open its frame file in the editor and Save As PROMO to make it sound."},
       {"no name record", kJobSequence,
        bad("NONAME.MSG", testbytes::Bytes({0x05, 0x00, 0x7B, 0x45, 0x7D, 0x18, 0x61}), false),
-       "It holds no \"{F,...}\" record naming the message NONAME. Open it in the editor and Save As NONAME to make it"
-       " sound."},
+       "It holds no \"{F,...}\" record naming the message NONAME."
+       " Open its frame file in the editor and Save As NONAME to make it sound."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -390,13 +390,13 @@ TEST(EditorLocalFile, IsCheckedByTheEditorsOwnRules) {
        ""},
       {"a clear", SendMode::ClearSign, {OnTheWire(kWakeUp0, 23), OnTheWire("{CA}"), OnTheWire("{E}")}, ""},
       {"a clear is no message", SendMode::Message, {OnTheWire(kWakeUp0, 23), OnTheWire("{CA}"), OnTheWire("{E}")},
-       invalid + "It holds no \"{F,...}\" record naming the message _LOCAL. Open it in the editor and Save As _LOCAL "
-                 "to make it sound."},
+       invalid + "It holds no \"{F,...}\" record naming the message _LOCAL. "
+                 "Open its frame file in the editor and Save As _LOCAL to make it sound."},
       {"the controller's wake-up", SendMode::ClearSign, {OnTheWire(kWakeUp0, 22), OnTheWire("{CA}"), OnTheWire("{E}")},
        invalid + "Record 1 at offset 0: its wake-up begins with 22 at-signs, not 23."},
       {"another message's name", SendMode::Message, {OnTheWire(kWakeUp5, 23), OnTheWire("{F,OFFER}"), OnTheWire("{E}")},
        invalid + "Record 2 at offset 60: it holds the message OFFER, but its file name makes the run call it _LOCAL. "
-                 "Open it in the editor and Save As _LOCAL to make it sound."},
+                 "Open its frame file in the editor and Save As _LOCAL to make it sound."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
