@@ -15,6 +15,8 @@
 #include "TestBytes.h"
 #include "comm/SerialPort.h"
 #include "common/ComPortSetup.h"
+#include "EditorSamples.h"
+#include "editor/MessageFile.h"
 #include "editor/Sending.h"
 #include "platform/BinaryFile.h"
 #include "platform/MessageBoxes.h"
@@ -407,6 +409,21 @@ TEST(EditorLocalFile, IsCheckedByTheEditorsOwnRules) {
     }
     EXPECT_EQ(cmdfile::MessageFileRefusal(path, editor::LocalFileRules(c.mode, path)), c.refusal);
   }
+  std::filesystem::remove_all(dir);
+}
+
+// The files the editor saves pass the check the controller's runs make: the
+// try-out's sample (a logo, half lines, presentation functions) and a large
+// message full of logos, whose records carry their plane bytes escaped.
+TEST(EditorLocalFile, SavedMessageFilesPassTheControllersCheck) {
+  char templ[] = "/tmp/editorsaved.XXXXXX";
+  const std::string dir = mkdtemp(templ);
+  ASSERT_FALSE(editorsamples::WriteSampleMessage(dir).empty());
+  const std::string shop = dir + "/SHOP.MSG";
+  EXPECT_EQ(cmdfile::MessageFileRefusal(shop, cmdfile::OperatorFileRules(shop)), "");
+  const std::string large = dir + "/LARGE.MSG";
+  editor::BuildCommandFile(*editorsamples::LargeMessage(20, 30, 20), large, false, editor::MessageFileSettings{});
+  EXPECT_EQ(cmdfile::MessageFileRefusal(large, cmdfile::OperatorFileRules(large)), "");
   std::filesystem::remove_all(dir);
 }
 
