@@ -162,6 +162,24 @@ TEST_F(Jobs, ScheduleAndInterruptSendInTheirOrder) {
   EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{F,URGENT}", "{U}", "{RI,Urgent,03}", "{E}"}));
 }
 
+// Over TCP too a refused file stops the run before its wake-up: the sign's
+// system takes no byte of it, and the report says which file and why.
+TEST_F(Jobs, ACopiedFileSendsNothingOverTcp) {
+  settings_.crcCheck = 0;
+  JobRequest r = Request();
+  r.sequence = {Msg("one.msg", {"{A}"}), files_.Write("PROMO.MSG", coretest::MessageBytes("Offer.MSG", {"{B}"}))};
+  ASSERT_TRUE(runner_->RequestJob(kJobSequence, r));
+  ASSERT_TRUE(WaitForJob());
+  EXPECT_FALSE(success_);
+  EXPECT_TRUE(Until([this] { return runner_->CS().state() == QAbstractSocket::UnconnectedState; }, 3000));
+  EXPECT_TRUE(sim_.Records().empty());
+  const std::string refusal = r.sequence[1] +
+                              " is not a valid message file!\nRecord 1 at offset 0: it holds the message OFFER, but its "
+                              "file name makes the run call it PROMO. Open its frame file in the editor and Save As "
+                              "PROMO to make it sound.";
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{refusal, "Front: Sended fail !!\n" + refusal}));
+}
+
 TEST_F(Jobs, ConnectionDroppedMidJobFails) {
   settings_.crcCheck = 0;
   sim_.SetDropAfter(2);
