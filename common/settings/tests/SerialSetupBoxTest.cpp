@@ -4,6 +4,8 @@
 // kind of path that is no serial device is named so.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,6 +17,7 @@
 #include "comm/SerialPort.h"
 #include "common/ComPortSetup.h"
 #include "platform/MessageBoxes.h"
+#include "signsim/Pty.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -45,6 +48,38 @@ TEST(SerialSetupBox, WhatIsNoSerialDeviceShowsItsReasonUnderTheProgramsText) {
     }
   }
   ::close(listener);
+  ::unsetenv("LEDSIGN_COM7");
+}
+
+// A device another program holds: the program's own first line, and below
+// it the port, its device and what the component says, as the controller's
+// Dial and Hang Up name them.
+TEST(SerialSetupBox, ADeviceAnotherProgramHoldsIsNamedWithThePort) {
+  signsim::Pty pty;
+  ::setenv("LEDSIGN_COM7", pty.SlavePath().c_str(), 1);
+  const int holder = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  for (const char* firstLine : {"Serial Port setup error!", "Serial port setup error!"}) {
+    SCOPED_TRACE(firstLine);
+    platform::ScopedRecordingBoxes boxes;
+    comm::TVnkComPort port;
+    bool modemStarted = false;
+    settings::ComPortSetup setup(port, [&](bool on) { modemStarted = on; });
+    EXPECT_FALSE(settings::ApplySerialSettings(setup, 6, 6, firstLine));
+    EXPECT_EQ(boxes->Texts(), (std::vector<std::string>{std::string(firstLine) + "\nCOM7 (" + pty.SlavePath() +
+                                                         "): ie_Open - device already open"}));
+    EXPECT_FALSE(port.Open());
+    EXPECT_FALSE(modemStarted);
+  }
+  // Let go, the same set-up opens it.
+  ::close(holder);
+  platform::ScopedRecordingBoxes boxes;
+  comm::TVnkComPort port;
+  settings::ComPortSetup setup(port, nullptr);
+  EXPECT_TRUE(settings::ApplySerialSettings(setup, 6, 6, "Serial port setup error!"));
+  EXPECT_TRUE(boxes->Texts().empty());
+  EXPECT_TRUE(port.Open());
   ::unsetenv("LEDSIGN_COM7");
 }
 

@@ -100,6 +100,18 @@ std::vector<std::string> Texts(const std::vector<signsim::SignEntry>& records) {
 
 #define ASSERT_RECORDS(records, expected) QCOMPARE(Texts(records), (expected))
 
+// The frames of the sample message `sample` saved as `path`, as the editor's
+// Save As writes them: its name record names the new file.
+void SaveSampleAs(const std::string& sample, const std::string& path) {
+  for (const ctlsamples::SampleMessage& m : ctlsamples::SampleMessages()) {
+    if (m.fileName != sample) continue;
+    const std::size_t slash = path.find_last_of('/');
+    ctlsamples::WriteSampleMessage(path.substr(0, slash), {path.substr(slash + 1), m.frames});
+    return;
+  }
+  throw std::invalid_argument("no sample " + sample);
+}
+
 }  // namespace
 
 class MainTest : public QObject {
@@ -360,7 +372,7 @@ class MainTest : public QObject {
     const std::uint16_t port = sign.StartTcp(0);
     TfrmMain& m = Start();
     m.Link().Runner()->SetTcpPortForTests(port);
-    std::ofstream(Messages("Fourth.MSG"), std::ios::binary) << ReadBytes(Messages("Offer.MSG"));
+    SaveSampleAs("Offer.MSG", Messages("Fourth.MSG"));
 
     const std::string sch = Messages("plan.sch");
     std::ofstream(sch, std::ios::binary) << Messages("Welcome.MSG") << ";;10:00\r\n"
@@ -496,9 +508,8 @@ class MainTest : public QObject {
     Fresh(true);
     signsim::SignSim sign;
     const std::uint16_t port = sign.StartTcp(0);
-    const std::string offer = ReadBytes(Messages("Offer.MSG"));
     for (const char* name : {"A}{CA}.MSG", "two words.MSG", "b.MSG"}) {
-      std::ofstream(Messages(name), std::ios::binary) << offer;
+      SaveSampleAs("Offer.MSG", Messages(name));
     }
     TfrmMain& m = Start();
     m.Link().Runner()->SetTcpPortForTests(port);
@@ -557,7 +568,7 @@ class MainTest : public QObject {
     // A folder may hold ";": the sequence keeps such a path, the schedule cannot.
     const std::string folder = programDir_ + "/x;y";
     fs::create_directories(folder);
-    std::ofstream(folder + "/Hello.MSG", std::ios::binary) << offer;
+    SaveSampleAs("Offer.MSG", folder + "/Hello.MSG");
     m.SetSourceDirectory(folder);
     SelectSource("Hello.MSG");
     (*boxes_)->Clear();
@@ -591,9 +602,8 @@ class MainTest : public QObject {
     Fresh(true);
     signsim::SignSim sign;
     const std::uint16_t port = sign.StartTcp(0);
-    const std::string offer = ReadBytes(Messages("Offer.MSG"));
     for (const char* name : {"Openings 2024.MSG", "Specials for June.MSG", "b.MSG"}) {
-      std::ofstream(Messages(name), std::ios::binary) << offer;
+      SaveSampleAs("Offer.MSG", Messages(name));
     }
     TfrmMain& m = Start();
     m.Link().Runner()->SetTcpPortForTests(port);
@@ -625,8 +635,8 @@ class MainTest : public QObject {
 
     RunJob([&] { m.spdRUN_SEQClick(); });
     std::vector<std::string> expected = {"WAKEUP"};
-    for (int i = 0; i < 2; ++i)
-      for (const std::string& t : MessageRecords(Messages("Offer.MSG"))) expected.push_back(t);
+    for (const char* name : {"Specials for June.MSG", "b.MSG"})
+      for (const std::string& t : MessageRecords(Messages(name))) expected.push_back(t);
     expected.push_back("{RX,SPECIALS B}");
     expected.push_back("{E}");
     QVERIFY(sign.WaitForRecords(expected.size(), std::chrono::milliseconds(2000)));
@@ -635,7 +645,11 @@ class MainTest : public QObject {
 
     sign.Core().ClearLog();
     RunJob([&] { m.spdRUN_SCHClick(); });
-    expected[expected.size() - 2] = "{RJ,12/25 10:30 OPENINGS SPECIALS}";
+    expected = {"WAKEUP"};
+    for (const char* name : {"Openings 2024.MSG", "Specials for June.MSG"})
+      for (const std::string& t : MessageRecords(Messages(name))) expected.push_back(t);
+    expected.push_back("{RJ,12/25 10:30 OPENINGS SPECIALS}");
+    expected.push_back("{E}");
     QVERIFY(sign.WaitForRecords(expected.size(), std::chrono::milliseconds(2000)));
     ASSERT_RECORDS(sign.Records(), expected);
     QCOMPARE(sign.Records()[expected.size() - 2].raw, OnTheLink("{RJ,12/25 10:30 OPENINGS SPECIALS}"));
@@ -751,9 +765,9 @@ class MainTest : public QObject {
     const std::string blank = programDir_ + "/msgs ";
     fs::create_directories(plain);
     fs::create_directories(blank);
-    std::ofstream(plain + "/NEWS.MSG", std::ios::binary) << ReadBytes(Messages("Offer.MSG"));
-    std::ofstream(blank + "/NEWS.MSG", std::ios::binary) << ReadBytes(Messages("Closing.MSG"));
-    std::ofstream(blank + "/ONLYHERE.MSG", std::ios::binary) << ReadBytes(Messages("Welcome.MSG"));
+    SaveSampleAs("Offer.MSG", plain + "/NEWS.MSG");
+    SaveSampleAs("Closing.MSG", blank + "/NEWS.MSG");
+    SaveSampleAs("Welcome.MSG", blank + "/ONLYHERE.MSG");
     TfrmMain& m = Start();
     m.Link().Runner()->SetTcpPortForTests(port);
     m.SetSourceDirectory(blank);
@@ -1367,8 +1381,8 @@ class MainTest : public QObject {
   }
 
   // A message file whose records do not add up is named in a warning before
-  // the report, with the reason the record reader gave on a second line, and
-  // nothing of it reaches the sign.
+  // the report, with the record and what is wrong on a second line, the
+  // report says it too, and nothing of the run reaches the sign.
   void aDamagedMessageFileSaysSo() {
     Fresh(true);
     signsim::SignSim sign;
@@ -1383,10 +1397,12 @@ class MainTest : public QObject {
     RunJob([&] { m.spdRUN_SEQClick(); }, false);
     const std::vector<std::string> texts = (*boxes_)->Texts();
     QVERIFY(texts.size() >= 2);
-    QCOMPARE(texts[texts.size() - 2],
-             Messages("Broken.MSG") + " is not a valid message file!\nrecord cut off at offset 0");
-    QCOMPARE(texts.back(), std::string("Simulated sign: Sended fail !!"));
-    for (const auto& r : sign.Records()) QVERIFY(r.text.find("{F,A}") == std::string::npos);
+    const std::string refusal =
+        Messages("Broken.MSG") +
+        " is not a valid message file!\nRecord 1 at offset 0: the file ends after 5 of its 9 bytes.";
+    QCOMPARE(texts[texts.size() - 2], refusal);
+    QCOMPARE(texts.back(), "Simulated sign: Sended fail !!\n" + refusal);
+    QVERIFY(sign.Records().empty());
   }
 
   // A folder and a file named on another system (Latin-1 bytes) and a file
@@ -1402,8 +1418,8 @@ class MainTest : public QObject {
     fs::create_directories(folder);
     const std::string latin1 = folder + "/caf\xE9.MSG";
     const std::string utf8 = folder + "/Zo\xC3\xAB.MSG";
-    std::ofstream(latin1, std::ios::binary) << ReadBytes(Messages("Offer.MSG"));
-    std::ofstream(utf8, std::ios::binary) << ReadBytes(Messages("Welcome.MSG"));
+    SaveSampleAs("Offer.MSG", latin1);
+    SaveSampleAs("Welcome.MSG", utf8);
     QVERIFY(::chdir(folder.c_str()) == 0);
     TfrmMain& m = Start();
     m.Link().Runner()->SetTcpPortForTests(port);
@@ -1477,7 +1493,7 @@ class MainTest : public QObject {
     const std::string folder = programDir_ + "/Schilder f\xFCr Zo\xEB";
     fs::create_directories(folder);
     const std::string latin1 = folder + "/caf\xE9.MSG";
-    std::ofstream(latin1, std::ios::binary) << ReadBytes(Messages("Offer.MSG"));
+    SaveSampleAs("Offer.MSG", latin1);
     std::ofstream(folder + "/plan.seq", std::ios::binary) << latin1 << "\r\n";
     std::ofstream(folder + "/plan.sch", std::ios::binary) << latin1 << ";DLY;08:00\r\n";
     QVERIFY(::chdir(folder.c_str()) == 0);

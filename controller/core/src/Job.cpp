@@ -4,6 +4,7 @@
 
 #include <QNetworkProxy>
 
+#include "common/MessageFileCheck.h"
 #include "common/Util.h"
 #include "controller/Sending.h"
 #include "platform/QtText.h"
@@ -165,8 +166,38 @@ void JobRunner::tmrJOBTimer() {
   tmrJob_.start();
 }
 
+bool JobRunner::CheckFile(const std::string& path) {
+  // The controller's own command files carry its wake-up; every other file
+  // is an operator's message, named by its file name.
+  static const char* const kOwnFiles[] = {"WAKEUP.MSG", "OVER.MSG", "SEQ.MSG", "SCH.MSG", "INT.MSG", "Marvanex.MSG"};
+  cmdfile::MessageFileRules rules = cmdfile::OperatorFileRules(path);
+  for (const char* own : kOwnFiles) {
+    if (path != util::JoinPath(systemDir_, own)) continue;
+    rules.wakeUpAtSigns = cmdfile::kWakeUpAtSigns;
+    rules.messageName.reset();
+  }
+  refusal_ = cmdfile::MessageFileRefusal(path, rules);
+  if (refusal_.empty()) return true;
+  util::ShowWarning(refusal_);
+  return false;
+}
+
+bool JobRunner::RunFilesSound(int jobType) {
+  std::vector<std::string> files;
+  if (jobType == kJobSequence) files = request_.sequence;
+  if (jobType == kJobSchedule) {
+    for (const cmdfile::ScheduleRow& row : request_.schedule) files.push_back(row.file);
+  }
+  if (jobType == kJobInterrupt) files.push_back(request_.interruptFile);
+  for (const std::string& path : files) {
+    if (!CheckFile(path)) return false;
+  }
+  return true;
+}
+
 bool JobRunner::Send(const std::string& path) {
   sendResult_ = false;
+  if (!CheckFile(path)) return false;
   sender::SendOptions options;
   options.crcCheck = settings_.crcCheck != 0;
   options.crcWaitMs = settings_.crcWaitMs;
@@ -227,12 +258,14 @@ void JobRunner::RunJob() {
     context.crcCheck = settings_.crcCheck != 0;
     context.clock = clock_;
     sendResult_ = false;
-    RunSteps(jobType, context);
+    refusal_.clear();
+    if (RunFilesSound(jobType)) RunSteps(jobType, context);
     success = sendResult_;
     // Over TCP the job is done only when the sign has every byte of it.
     if (success && settings_.IsTcp()) success = tcpLink_.FinishJob();
     const TSignRecord* sign = SignEntry(table_, signNumber_);
     std::string text = (sign ? sign->name : std::string()) + (success ? ": Sended completely !!" : ": Sended fail !!");
+    if (!success && !refusal_.empty()) text += "\n" + refusal_;
     report = platform::ToQt(text);
     util::ShowInfo(text);
   } catch (const std::exception& e) {

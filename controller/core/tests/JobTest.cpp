@@ -30,10 +30,6 @@ using namespace controller;
 using namespace std::chrono;
 using coretest::TempDir;
 
-std::vector<std::uint8_t> Rec(const std::string& text) {
-  return testbytes::Record(text, testbytes::BitwiseCrc(text.substr(1, text.size() - 2)));
-}
-
 class Jobs : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -75,13 +71,9 @@ class Jobs : public ::testing::Test {
     for (const auto& e : sim_.Records()) texts.push_back(e.text);
     return texts;
   }
+  // A message file as the editor saves it: its name record, then `texts`.
   std::string Msg(const std::string& name, const std::vector<std::string>& texts) {
-    std::vector<std::uint8_t> bytes;
-    for (const auto& t : texts) {
-      auto r = Rec(t);
-      bytes.insert(bytes.end(), r.begin(), r.end());
-    }
-    return files_.Write(name, bytes);
+    return files_.Write(name, coretest::MessageBytes(name, texts));
   }
 
   bool app_ = (coretest::GuiApp(), true);  // before any widget member
@@ -109,7 +101,8 @@ TEST_F(Jobs, SequenceRunsAfterTheConnectAndClosesTheSocket) {
   EXPECT_FALSE(runner_->LinkReady()) << "over TCP the link is ready only once connected";
   ASSERT_TRUE(WaitForJob());
   EXPECT_TRUE(success_);
-  EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{A}", "{B}", "{C}", "{RX,ONE TWO THREE}", "{E}"}));
+  EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{F,ONE}", "{A}", "{F,TWO}", "{B}", "{F,THREE}", "{C}",
+                                              "{RX,ONE TWO THREE}", "{E}"}));
   EXPECT_EQ(sim_.Records()[0].wakeAts, 22);
   EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended completely !!"}));
   EXPECT_TRUE(Until([this] { return runner_->CS().state() == QAbstractSocket::UnconnectedState; }, 3000));
@@ -119,14 +112,14 @@ TEST_F(Jobs, SequenceRunsAfterTheConnectAndClosesTheSocket) {
 }
 
 TEST_F(Jobs, SequenceWhoseSecondFileIsRefusedStopsThere) {
-  sim_.SetScript("0,0,1,1,1");
+  sim_.SetScript("0,0,0,0,1,1,1");
   JobRequest r = Request(1);
   r.sequence = {Msg("one.msg", {"{A}"}), Msg("two.msg", {"{B}"}), Msg("three.msg", {"{C}"})};
   ASSERT_TRUE(runner_->RequestJob(kJobSequence, r));
   ASSERT_TRUE(WaitForJob());
   EXPECT_FALSE(success_);
-  sim_.WaitForRecords(6, milliseconds(300));
-  EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{A}", "{B}", "{B}", "{B}"}));
+  sim_.WaitForRecords(8, milliseconds(300));
+  EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{F,ONE}", "{A}", "{F,TWO}", "{B}", "{B}", "{B}"}));
   // The sign chosen when the job was asked for.
   EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Back: Sended fail !!"}));
   EXPECT_EQ(boxes_->Beeps(), 1);
@@ -153,7 +146,8 @@ TEST_F(Jobs, ScheduleAndInterruptSendInTheirOrder) {
   ASSERT_TRUE(runner_->RequestJob(kJobSchedule, s));
   ASSERT_TRUE(WaitForJob());
   EXPECT_TRUE(success_);
-  EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{H}", "{W}", "{RJ,12/25 10:30 HELLO WORLD}", "{E}"}));
+  EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{F,HELLO}", "{H}", "{F,WORLD}", "{W}",
+                                              "{RJ,12/25 10:30 HELLO WORLD}", "{E}"}));
   ASSERT_TRUE(Until([this] { return runner_->CS().state() == QAbstractSocket::UnconnectedState; }, 3000));
 
   sim_.Core().ClearLog();
@@ -165,7 +159,25 @@ TEST_F(Jobs, ScheduleAndInterruptSendInTheirOrder) {
   ASSERT_TRUE(runner_->RequestJob(kJobInterrupt, i));
   ASSERT_TRUE(WaitForJob());
   EXPECT_TRUE(success_);
-  EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{U}", "{RI,Urgent,03}", "{E}"}));
+  EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{F,URGENT}", "{U}", "{RI,Urgent,03}", "{E}"}));
+}
+
+// Over TCP too a refused file stops the run before its wake-up: the sign's
+// system takes no byte of it, and the report says which file and why.
+TEST_F(Jobs, ACopiedFileSendsNothingOverTcp) {
+  settings_.crcCheck = 0;
+  JobRequest r = Request();
+  r.sequence = {Msg("one.msg", {"{A}"}), files_.Write("PROMO.MSG", coretest::MessageBytes("Offer.MSG", {"{B}"}))};
+  ASSERT_TRUE(runner_->RequestJob(kJobSequence, r));
+  ASSERT_TRUE(WaitForJob());
+  EXPECT_FALSE(success_);
+  EXPECT_TRUE(Until([this] { return runner_->CS().state() == QAbstractSocket::UnconnectedState; }, 3000));
+  EXPECT_TRUE(sim_.Records().empty());
+  const std::string refusal = r.sequence[1] +
+                              " is not a valid message file!\nRecord 1 at offset 0: it holds the message OFFER, but its "
+                              "file name makes the run call it PROMO. Open its frame file in the editor and Save As "
+                              "PROMO to make it sound.";
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{refusal, "Front: Sended fail !!\n" + refusal}));
 }
 
 TEST_F(Jobs, ConnectionDroppedMidJobFails) {
@@ -176,7 +188,7 @@ TEST_F(Jobs, ConnectionDroppedMidJobFails) {
   ASSERT_TRUE(runner_->RequestJob(kJobSequence, r));
   ASSERT_TRUE(WaitForJob());
   EXPECT_FALSE(success_);
-  EXPECT_EQ(Seen(), (std::vector<std::string>{"{N07,M=AML,D=24 12 09 03 10 05}", "{A}"}));
+  EXPECT_EQ(Seen(), (std::vector<std::string>{"{N07,M=AML,D=24 12 09 03 10 05}", "{F,ONE}"}));
   EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!"}));
   EXPECT_EQ(runner_->JobType(), kJobNone);
 }
@@ -191,8 +203,8 @@ TEST_F(Jobs, SignClosingRightAfterARecordWithoutCrc) {
     const char* box;
   };
   const std::vector<Case> cases = {
-      {6, true, "Front: Sended completely !!"},
-      {5, false, "Front: Sended fail !!"},
+      {9, true, "Front: Sended completely !!"},
+      {8, false, "Front: Sended fail !!"},
   };
   settings_.crcCheck = 0;
   for (const Case& c : cases) {

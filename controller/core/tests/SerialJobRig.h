@@ -115,9 +115,9 @@ class SerialJobRig : public ::testing::Test {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return finished_;
   }
-  // A message file of one record with its CRC.
+  // A message file as the editor saves it: its name record, then `text`.
   std::string Msg(const std::string& name, const std::string& text) {
-    return files_.Write(name, testbytes::Record(text, testbytes::BitwiseCrc(text.substr(1, text.size() - 2))));
+    return files_.Write(name, coretest::MessageBytes(name, {text}));
   }
 
   bool app_ = (GuiApp(), true);  // before any widget member

@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "CoreTestSupport.h"
+#include "Samples.h"
 #include "TestBytes.h"
 #include "comm/SerialPort.h"
 #include "common/ComPortSetup.h"
@@ -66,8 +69,9 @@ class SerialJobs : public ::testing::Test {
     for (const auto& e : sim_.Records()) texts.push_back(e.text);
     return texts;
   }
+  // A message file as the editor saves it: its name record, then `text`.
   std::string Msg(const std::string& name, const std::string& text) {
-    return files_.Write(name, testbytes::Record(text, testbytes::BitwiseCrc(text.substr(1, text.size() - 2))));
+    return files_.Write(name, coretest::MessageBytes(name, {text}));
   }
 
   bool app_ = (coretest::GuiApp(), true);  // before any widget member
@@ -105,14 +109,15 @@ TEST_F(SerialJobs, ResetSendsExactlyTheThreeRecordsWithoutLengthWords) {
 }
 
 TEST_F(SerialJobs, SequenceWhoseSecondFileIsRefused) {
-  sim_.SetScript("0,0,1,1,1");
+  sim_.SetScript("0,0,0,0,1,1,1");
   JobRequest r{0, "07", {}, {}, "", "", 0};
   r.sequence = {Msg("one.msg", "{A}"), Msg("two.msg", "{B}"), Msg("three.msg", "{C}")};
   ASSERT_TRUE(runner_->RequestJob(kJobSequence, r));
   ASSERT_TRUE(WaitForJob());
   EXPECT_FALSE(success_);
-  sim_.WaitForRecords(6, milliseconds(300));
-  EXPECT_EQ(Seen(), (std::vector<std::string>{"{N07,M=AML,D=24 12 09 03 10 05,S}", "{A}", "{B}", "{B}", "{B}"}));
+  sim_.WaitForRecords(8, milliseconds(300));
+  EXPECT_EQ(Seen(), (std::vector<std::string>{"{N07,M=AML,D=24 12 09 03 10 05,S}", "{F,ONE}", "{A}", "{F,TWO}", "{B}",
+                                              "{B}", "{B}"}));
   EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!"}));
 }
 
@@ -122,7 +127,123 @@ TEST_F(SerialJobs, SequenceAcceptedRunsToOver) {
   ASSERT_TRUE(runner_->RequestJob(kJobSequence, r));
   ASSERT_TRUE(WaitForJob());
   EXPECT_TRUE(success_);
-  EXPECT_EQ(Seen(), (std::vector<std::string>{"{N07,M=AML,D=24 12 09 03 10 05,S}", "{A}", "{B}", "{RX,ONE TWO}", "{E}"}));
+  EXPECT_EQ(Seen(), (std::vector<std::string>{"{N07,M=AML,D=24 12 09 03 10 05,S}", "{F,ONE}", "{A}", "{F,TWO}", "{B}",
+                                              "{RX,ONE TWO}", "{E}"}));
+}
+
+// A file that fails the whole-file check stops its run before the wake-up:
+// the sign gets nothing, and the report says which file and why. With CRC
+// checking off the sign could not have said so itself.
+TEST_F(SerialJobs, AFileThatFailsTheCheckSendsNothingOfTheRun) {
+  settings_.crcCheck = 0;
+  const std::string good = Msg("one.msg", "{A}");
+  // A file of `name` whose name record "{F,...}" (11 bytes for a 3-letter
+  // name) is followed by `tail`; without a name record when `named` is false.
+  const auto bad = [&](const std::string& name, std::vector<std::uint8_t> tail, bool named = true) {
+    std::vector<std::uint8_t> bytes = named ? coretest::MessageBytes(name, {}) : std::vector<std::uint8_t>{};
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    return files_.Write(name, bytes);
+  };
+  struct Case {
+    const char* what;
+    int job;
+    std::string file;  // the faulty file
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"second record begins with x", kJobSequence,
+       bad("two.msg", testbytes::Bytes({0x05, 0x00, 0x78, 0x45, 0x7D, 0x18, 0x61})),
+       "Record 2 at offset 11: its text begins with \"x\", not \"{\"."},
+      {"a wrong CRC byte", kJobSchedule, bad("six.msg", testbytes::Bytes({0x05, 0x00, 0x7B, 0x45, 0x7D, 0x18, 0x62})),
+       "Record 2 at offset 11: its CRC is 0x1862 where its text gives 0x1861."},
+      {"cut short", kJobSequence, bad("ten.msg", testbytes::Bytes({0x05, 0x00, 0x7B, 0x45})),
+       "Record 2 at offset 11: the file ends after 2 of its 5 bytes."},
+      {"a copy of another message", kJobInterrupt,
+       files_.Write("PROMO.MSG", coretest::MessageBytes("Offer.MSG", {"{T,~f,^FL^RH^T5TWO FOR ONE}"})),
+       "Record 1 at offset 0: it holds the message OFFER, but its file name makes the run call it PROMO."
+       " Open its frame file in the editor and Save As PROMO to make it sound."},
+      {"no name record", kJobSequence,
+       bad("NONAME.MSG", testbytes::Bytes({0x05, 0x00, 0x7B, 0x45, 0x7D, 0x18, 0x61}), false),
+       "It holds no \"{F,...}\" record naming the message NONAME."
+       " Open its frame file in the editor and Save As NONAME to make it sound."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim_.Core().ClearLog();
+    boxes_->Clear();
+    finished_ = false;
+    JobRequest r{0, "00", {}, {}, "", "", 0};
+    r.sequence = {good, c.file};
+    r.schedule = {{good, "12/25", "10:30"}, {c.file, "", "  :  "}};
+    r.interruptFile = c.file;
+    r.interruptEntry = c.file.substr(c.file.find_last_of('/') + 1);
+    r.playingTimes = 2;
+    ASSERT_TRUE(runner_->RequestJob(c.job, r));
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_FALSE(success_);
+    sim_.WaitForRecords(1, milliseconds(300));
+    EXPECT_TRUE(sim_.Records().empty()) << "nothing of a refused run reaches the sign, not even its wake-up";
+    const std::string refusal = c.file + " is not a valid message file!\n" + c.reason;
+    EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{refusal, "Front: Sended fail !!\n" + refusal}));
+  }
+}
+
+// Sound files still run, every record on the line byte for byte as the file
+// holds it: the samples a new user starts with, and an interrupt whose long
+// name its record keeps while the file's name record holds the 8 bytes the
+// sign keeps.
+TEST_F(SerialJobs, SoundFilesRunWithEveryRecordAsTheFileHoldsIt) {
+  settings_.crcCheck = 0;
+  // The bytes after each length word, walked by hand from the file.
+  const auto payloads = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at + 2 <= bytes.size();) {
+      const std::size_t length = static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8);
+      out.push_back(bytes.substr(at + 2, length));
+      at += 2 + length;
+    }
+    return out;
+  };
+  const std::vector<std::string> samples = ctlsamples::WriteSampleMessages(files_.path());
+  ASSERT_EQ(samples.size(), 3u);
+  const std::string longName = files_.Write("Longer_Name.MSG", coretest::MessageBytes("Longer_Name.MSG", {"{T,~s,^FLLONG}"}));
+  ASSERT_EQ(payloads(longName)[0], std::string("{F,LONGER_N}") + '\x6A' + '\xD8') << "the fixture as the editor saves it";
+  struct Case {
+    const char* what;
+    int job;
+    std::vector<std::string> files;
+    std::string run;
+  };
+  const std::vector<Case> cases = {
+      {"the samples in sequence", kJobSequence, samples, "{RX,WELCOME OFFER CLOSING}"},
+      {"a long name by interrupt", kJobInterrupt, {longName}, "{RI,Longer_Name,02}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim_.Core().ClearLog();
+    boxes_->Clear();
+    finished_ = false;
+    JobRequest r{0, "00", {}, {}, "", "", 0};
+    r.sequence = c.files;
+    r.interruptFile = c.files[0];
+    r.interruptEntry = "Longer_Name.MSG";
+    r.playingTimes = 2;
+    ASSERT_TRUE(runner_->RequestJob(c.job, r));
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_TRUE(success_);
+    EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended completely !!"}));
+    std::vector<std::string> expected;
+    for (const std::string& f : c.files) {
+      for (const std::string& p : payloads(f)) expected.push_back(p);
+    }
+    const auto seen = sim_.Records();
+    ASSERT_EQ(seen.size(), expected.size() + 3) << "the wake-up, the files, the run and the end";
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(seen[i + 1].raw, expected[i]) << "record " << i + 1;
+    EXPECT_EQ(seen[seen.size() - 2].text, c.run);
+    EXPECT_EQ(seen.back().text, "{E}");
+  }
 }
 
 TEST_F(SerialJobs, ClosedPortFailsTheJob) {

@@ -39,7 +39,7 @@ using namespace std::chrono;
 
 constexpr int kBenchRecords = 200;
 // The wake-up, the message file's records, the sequence and the end.
-constexpr int kJobRecords = 1 + kBenchRecords + 2;
+constexpr int kJobRecords = 1 + 1 + kBenchRecords + 2;  // the wake-up, the name record, the frames, run and end
 
 struct Tally {
   int jobs = 0, faults = 0;
@@ -72,15 +72,13 @@ class SerialSoak : public coretest::SerialJobRig {
     settings_.crcWaitMs = 300;
     WireRunner();
     // The benchmarks' message file.
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::string> texts;
     for (int i = 0; i < kBenchRecords; ++i) {
       char text[80];
       std::snprintf(text, sizeof text, "{T,^FL^BG MESSAGE LINE %03d OF THE BENCH}", i);
-      const std::string t = text;
-      const auto record = testbytes::Record(t, testbytes::BitwiseCrc(t.substr(1, t.size() - 2)));
-      bytes.insert(bytes.end(), record.begin(), record.end());
+      texts.push_back(text);
     }
-    file_ = files_.Write("bench.msg", bytes);
+    file_ = files_.Write("bench.msg", coretest::MessageBytes("bench.msg", texts));
   }
   // Runs the job of the bench's file, turning the events; its report.
   bool RunJob() {

@@ -57,14 +57,13 @@ class Soak : public coretest::SerialJobRig {
     int body = 0;
     for (int f = 0; f < fileCount; ++f) {
       const int recordCount = 1 + static_cast<int>(random() % 3);
-      std::vector<std::uint8_t> bytes;
+      std::vector<std::string> texts;
       for (int r = 0; r < recordCount; ++r) {
-        const std::string text = "{T," + std::string(1 + random() % 40, static_cast<char>('A' + (f * 3 + r))) + "}";
-        const auto record = testbytes::Record(text, testbytes::BitwiseCrc(text.substr(1, text.size() - 2)));
-        bytes.insert(bytes.end(), record.begin(), record.end());
+        texts.push_back("{T," + std::string(1 + random() % 40, static_cast<char>('A' + (f * 3 + r))) + "}");
       }
-      body += recordCount;
-      p.files.push_back(files_.Write("m" + std::to_string(f) + ".msg", bytes));
+      body += 1 + recordCount;  // the name record and the frames
+      const std::string name = "m" + std::to_string(f) + ".msg";
+      p.files.push_back(files_.Write(name, coretest::MessageBytes(name, texts)));
     }
     p.records = 1 + body + 2;  // the wake-up, the files, the sequence and the end
     const int kind = static_cast<int>(random() % 3);

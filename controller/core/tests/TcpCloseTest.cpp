@@ -172,12 +172,9 @@ class TcpClose : public ::testing::Test {
   // sign had read when the job was over.
   template <class Sign>
   bool Run(Sign& sign, int records, std::size_t size, milliseconds& took, std::string& readByTheEnd) {
-    std::vector<std::uint8_t> bytes;
-    for (int i = 0; i < records; ++i) {
-      const std::string text = "{T," + std::string(size - 4, static_cast<char>('A' + i % 26)) + "}";
-      auto r = testbytes::Record(text, testbytes::BitwiseCrc(text.substr(1, text.size() - 2)));
-      bytes.insert(bytes.end(), r.begin(), r.end());
-    }
+    std::vector<std::string> texts;
+    for (int i = 0; i < records; ++i) texts.push_back("{T," + std::string(size - 4, static_cast<char>('A' + i % 26)) + "}");
+    const std::vector<std::uint8_t> bytes = coretest::MessageBytes("big.msg", texts);
     JobRunner runner(settings_, table_, dir_.path(), sending_);
     runner.SetTcpPortForTests(sign.Port());
     runner.SetClockForTests(&clock_);

@@ -21,6 +21,9 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <cstdio>
@@ -657,6 +660,34 @@ class EditorMainTest : public QObject {
     QVERIFY(sign.WaitForRecords(5, std::chrono::seconds(5)));
     QCOMPARE(sign.Records()[2].text, std::string("{T,~f,^DL^RH^T5AB}"));
     QVERIFY(main->Link().Port().Open());
+    QCOMPARE(boxes->Texts(), std::vector<std::string>{});
+  }
+
+  // COM1's device is held by another program: at start and at Go to Sign the
+  // set-up's warning says so on its second line, naming the port and its
+  // device; let go, Go to Sign reaches the sign.
+  void aPortAnotherProgramHoldsIsNamedAtStartAndAtGoToSign() {
+    signsim::SignSim sign;
+    const std::string device = sign.StartPty();
+    qputenv("LEDSIGN_COM1", QByteArray::fromStdString(device));
+    const int holder = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(holder >= 0);
+    QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    const std::vector<std::string> held = {"Serial port setup error!\nCOM1 (" + device +
+                                           "): ie_Open - device already open"};
+    platform::ScopedRecordingBoxes boxes;
+    auto main = Started();
+    QVERIFY(main->StartedUp());
+    QCOMPARE(boxes->Texts(), held);
+    QTest::keyClicks(main->Control(), "AB");
+    boxes->Clear();
+    main->GoToSign();
+    QCOMPARE(boxes->Texts(), held);
+    QVERIFY(sign.Records().empty());
+    ::close(holder);
+    boxes->Clear();
+    main->GoToSign();
+    QVERIFY(sign.WaitForRecords(5, std::chrono::seconds(5)));
     QCOMPARE(boxes->Texts(), std::vector<std::string>{});
   }
 

@@ -2,6 +2,7 @@
 // the cell edits and their limits; the checks that need widths, fonts and the
 // layout are made here first.
 #include <algorithm>
+#include <string>
 
 #include "CellData.h"
 #include "common/DoubleByteClass.h"
@@ -76,11 +77,16 @@ void TBillEditor::TypeCharacter(char32_t character) {
 bool TBillEditor::CheckFontForLayout(TFrame& f) {
   const int height = FontHeight(model_.CurrentFont);
   bool acceptable = true;
+  std::string why;
   if (model_.Sign().height == 16) {
     if (f.Layout == 1) {
       acceptable = height == 16;
+      why = "A frame of one line on a sign 16 rows high takes only fonts 16 rows high; this font is " +
+            std::to_string(height) + " rows high.";
     } else if (f.Layout == 2) {
       acceptable = height == 8;
+      why = "A frame of two half lines takes only fonts 8 rows high; this font is " + std::to_string(height) +
+            " rows high.";
     } else if (height == 16) {
       // The first cell decides the layout, and it stays decided after a later refusal.
       f.Layout = 1;
@@ -90,8 +96,9 @@ bool TBillEditor::CheckFontForLayout(TFrame& f) {
     }
   } else {
     acceptable = height != 16;  // 8-row fonts also go on a 7-row sign
+    why = "This font is 16 rows high, taller than the " + std::to_string(model_.Sign().height) + " rows of the sign.";
   }
-  if (!acceptable) util::ShowWarning(kFontUnacceptableText);
+  if (!acceptable) util::ShowWarning(std::string(kFontUnacceptableText) + "\n" + why);
   return acceptable;
 }
 
@@ -157,7 +164,8 @@ bool TBillEditor::InsertLogo(const QImage& bitmap) {
   if (!HasFrame()) return false;
   TFrame& f = Current();
   if (f.Layout == 2) {
-    util::ShowWarning(kLogoUnacceptableText);
+    util::ShowWarning(std::string(kLogoUnacceptableText) +
+                      "\nA logo goes only into a frame of one line; this frame holds two half lines.");
     return false;
   }
   if (f.Layout == 0) {

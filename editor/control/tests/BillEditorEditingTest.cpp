@@ -51,22 +51,28 @@ TEST(TypingChecksTheFont, RefusalsPerSignHeight) {
     SignGeometry sign;
     int layout;  // preset before typing
     int font;
-    bool accepted;
+    const char* why;  // nullptr: accepted
   };
+  const char* const halfLine = "A frame of two half lines takes only fonts 8 rows high; this font is 16 rows high.";
+  const char* const oneLine =
+      "A frame of one line on a sign 16 rows high takes only fonts 16 rows high; this font is 8 rows high.";
+  const char* const tallFor8 = "This font is 16 rows high, taller than the 8 rows of the sign.";
   const Case cases[] = {
-      {kSign160x16, 2, kPcb8x16, false}, {kSign160x16, 2, kCur8x8, true},   {kSign160x16, 1, kCur6x8, false},
-      {kSign160x16, 1, kTsw11x16, true}, {kSign160x16, 1, kMingAscii, true}, {kSign160x8, 1, kXmi8x16, false},
-      {kSign160x8, 1, kMingAscii, false}, {kSign160x8, 1, kCur6x8, true},    {kSign80x7, 1, kCur8x8, true},
-      {kSign80x7, 1, kTsw11x16, false},
+      {kSign160x16, 2, kPcb8x16, halfLine}, {kSign160x16, 2, kCur8x8, nullptr},   {kSign160x16, 1, kCur6x8, oneLine},
+      {kSign160x16, 1, kTsw11x16, nullptr}, {kSign160x16, 1, kMingAscii, nullptr}, {kSign160x8, 1, kXmi8x16, tallFor8},
+      {kSign160x8, 1, kMingAscii, tallFor8}, {kSign160x8, 1, kCur6x8, nullptr},    {kSign80x7, 1, kCur8x8, nullptr},
+      {kSign80x7, 1, kTsw11x16, "This font is 16 rows high, taller than the 7 rows of the sign."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.sign.height << " rows, layout " << c.layout << ", font " << c.font);
+    const bool accepted = c.why == nullptr;
     EditorFixture fx(c.sign);
     fx.Frame().Layout = static_cast<std::uint8_t>(c.layout);
     fx.model.CurrentFont = c.font;
-    EXPECT_EQ(fx.editor->InsertCell('N', 'A', true), c.accepted);
-    EXPECT_EQ(fx.Frame().CellCount(1), c.accepted ? 1 : 0);
-    EXPECT_EQ(fx.boxes->Texts(), c.accepted ? std::vector<std::string>{} : std::vector<std::string>{kFontUnacceptableText});
+    EXPECT_EQ(fx.editor->InsertCell('N', 'A', true), accepted);
+    EXPECT_EQ(fx.Frame().CellCount(1), accepted ? 1 : 0);
+    EXPECT_EQ(fx.boxes->Texts(), accepted ? std::vector<std::string>{}
+                                          : std::vector<std::string>{std::string(kFontUnacceptableText) + "\n" + c.why});
     EXPECT_EQ(fx.Frame().Layout, c.layout);
   }
 }
@@ -122,7 +128,8 @@ TEST(Pairs, ReservedAreaPairIsRefused) {
   EditorFixture fx(kSign160x16);
   fx.model.CurrentFont = kXmi8x16;
   EXPECT_FALSE(fx.editor->InsertPair(0xC6, 0xA1));
-  EXPECT_EQ(fx.boxes->Texts(), std::vector<std::string>{kFontUnacceptableText});
+  EXPECT_EQ(fx.boxes->Texts(), std::vector<std::string>{std::string(kFontUnacceptableText) +
+                                                        "\nNo sign font holds the double-byte character C6 A1."});
   EXPECT_EQ(fx.Frame().Length(1), 0);
   EXPECT_TRUE(fx.host.modifiedCalls.empty());
 }
@@ -237,7 +244,9 @@ TEST(Logos, RefusedOnTwoLineFrames) {
   EditorFixture fx(kSign160x16);
   fx.TypeIn(kCur8x8, 1);
   EXPECT_FALSE(fx.editor->InsertLogo(QImage(4, 4, QImage::Format_RGB32)));
-  EXPECT_EQ(fx.boxes->Texts(), std::vector<std::string>{kLogoUnacceptableText});
+  EXPECT_EQ(fx.boxes->Texts(), std::vector<std::string>{std::string(kLogoUnacceptableText) +
+                                                        "\nA logo goes only into a frame of one line; this frame "
+                                                        "holds two half lines."});
   EXPECT_EQ(fx.model.LogoCount(), 0);
 }
 

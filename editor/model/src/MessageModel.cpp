@@ -261,7 +261,9 @@ bool MessageModel::InsertPair(int frame, int line, int pos, std::uint8_t lead, s
   const std::optional<int> font = signfont::PairFont(lead, trail);
   if (!font) {
     // No font draws it, and its class digit would name no font.
-    util::ShowWarning(kFontUnacceptableText);
+    char why[64];
+    std::snprintf(why, sizeof why, "No sign font holds the double-byte character %02X %02X.", lead, trail);
+    util::ShowWarning(std::string(kFontUnacceptableText) + "\n" + why);
     return false;
   }
   if (!HasRoomInLine(f, line)) return false;

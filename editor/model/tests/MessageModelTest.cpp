@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -184,7 +185,9 @@ TEST_F(ModelTest, PairsTakeTheirClassFontAndClassFourIsRefused) {
     if (c.leadFont == 0) {
       EXPECT_FALSE(ok) << std::hex << c.lead << " " << c.trail;
       EXPECT_TRUE(f.LinesEmpty());
-      EXPECT_EQ(boxes->Texts(), (std::vector<std::string>{"Font is unacceptable."}));
+      char why[64];
+      std::snprintf(why, sizeof why, "No sign font holds the double-byte character %02X %02X.", c.lead, c.trail);
+      EXPECT_EQ(boxes->Texts(), (std::vector<std::string>{std::string("Font is unacceptable.\n") + why}));
       continue;
     }
     ASSERT_TRUE(ok) << std::hex << c.lead << " " << c.trail;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "common/SignName.h"
 #include "common/Util.h"
 #include "editor/MessageFile.h"
 
@@ -10,6 +11,13 @@ namespace editor {
 
 // The editor waits a fixed 18 ticks for an answer, whatever the file says.
 constexpr int kEchoWaitMs = 1000;
+
+cmdfile::MessageFileRules LocalFileRules(SendMode mode, const std::string& path) {
+  cmdfile::MessageFileRules rules;
+  rules.wakeUpAtSigns = kEditorWakeUpAtSigns;
+  if (mode == SendMode::Message) rules.messageName = signname::ShortName(path);
+  return rules;
+}
 
 std::string SendFailureText(const std::string& reason) { return "Sended Failure (" + reason + ")!"; }
 
@@ -60,6 +68,13 @@ bool EditorSender::Send(SendMode mode, const MessageModel& model, const EditorSe
   } catch (const std::exception& e) {
     // The writer leaves an older file in place: it must not go out instead.
     util::ShowWarning("The message file " + localPath_ + " cannot be written (" + e.what() + ")!");
+    return false;
+  }
+  // Checked whole as the sign will read it, before the first byte goes out.
+  const cmdfile::MessageFileTexts texts{kNoLocalFileText, kEmptyLocalFileText, "%s is not a valid message file!"};
+  const std::string refusal = cmdfile::MessageFileRefusal(localPath_, LocalFileRules(mode, localPath_), texts);
+  if (!refusal.empty()) {
+    util::ShowWarning(refusal);
     return false;
   }
   return window_.Send(localPath_, EditorSendOptions(settings), link_, reply_);

@@ -15,6 +15,8 @@
 #include "TestBytes.h"
 #include "comm/SerialPort.h"
 #include "common/ComPortSetup.h"
+#include "EditorSamples.h"
+#include "editor/MessageFile.h"
 #include "editor/Sending.h"
 #include "platform/BinaryFile.h"
 #include "platform/MessageBoxes.h"
@@ -358,6 +360,71 @@ TEST_F(EditorSends, APortThatNeverOpenedIsOpenedFirstOrTheSetUpSaysWhy) {
   EXPECT_EQ(texts, (std::vector<std::string>{kWakeUp5, "{CA}", "{E}"}));
   plugged.Stop();
   EXPECT_TRUE(sim_.Records().empty());
+}
+
+// What the send checks "_LOCAL.MSG" by before a byte of it goes out, on
+// files laid out by hand: the editor's wake-up of 23 at-signs whose CRC
+// covers the command alone, and for a message the name record "{F,_LOCAL}".
+TEST(EditorLocalFile, IsCheckedByTheEditorsOwnRules) {
+  char templ[] = "/tmp/editorlocal.XXXXXX";
+  const std::string dir = mkdtemp(templ);
+  const std::string path = dir + "/_LOCAL.MSG";
+  const auto file = [](const std::vector<std::string>& wire) {
+    std::vector<std::uint8_t> bytes;
+    for (const std::string& w : wire) {
+      bytes.push_back(static_cast<std::uint8_t>(w.size() & 0xFF));
+      bytes.push_back(static_cast<std::uint8_t>(w.size() >> 8));
+      bytes.insert(bytes.end(), w.begin(), w.end());
+    }
+    return bytes;
+  };
+  const std::string invalid = path + " is not a valid message file!\n";
+  struct Case {
+    const char* what;
+    SendMode mode;
+    std::vector<std::string> wire;  // each record's bytes after its length word
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"a message", SendMode::Message,
+       {OnTheWire(kWakeUp5, 23), OnTheWire("{F,_LOCAL}"), OnTheWire("{T,~s,^FL^RH^T5A/{}"), OnTheWire("{RX,_LOCAL}"),
+        OnTheWire("{E}")},
+       ""},
+      {"a clear", SendMode::ClearSign, {OnTheWire(kWakeUp0, 23), OnTheWire("{CA}"), OnTheWire("{E}")}, ""},
+      {"a clear is no message", SendMode::Message, {OnTheWire(kWakeUp0, 23), OnTheWire("{CA}"), OnTheWire("{E}")},
+       invalid + "It holds no \"{F,...}\" record naming the message _LOCAL. "
+                 "Open its frame file in the editor and Save As _LOCAL to make it sound."},
+      {"the controller's wake-up", SendMode::ClearSign, {OnTheWire(kWakeUp0, 22), OnTheWire("{CA}"), OnTheWire("{E}")},
+       invalid + "Record 1 at offset 0: its wake-up begins with 22 at-signs, not 23."},
+      {"another message's name", SendMode::Message, {OnTheWire(kWakeUp5, 23), OnTheWire("{F,OFFER}"), OnTheWire("{E}")},
+       invalid + "Record 2 at offset 60: it holds the message OFFER, but its file name makes the run call it _LOCAL. "
+                 "Open its frame file in the editor and Save As _LOCAL to make it sound."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      const auto bytes = file(c.wire);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    EXPECT_EQ(cmdfile::MessageFileRefusal(path, editor::LocalFileRules(c.mode, path)), c.refusal);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// The files the editor saves pass the check the controller's runs make: the
+// try-out's sample (a logo, half lines, presentation functions) and a large
+// message full of logos, whose records carry their plane bytes escaped.
+TEST(EditorLocalFile, SavedMessageFilesPassTheControllersCheck) {
+  char templ[] = "/tmp/editorsaved.XXXXXX";
+  const std::string dir = mkdtemp(templ);
+  ASSERT_FALSE(editorsamples::WriteSampleMessage(dir).empty());
+  const std::string shop = dir + "/SHOP.MSG";
+  EXPECT_EQ(cmdfile::MessageFileRefusal(shop, cmdfile::OperatorFileRules(shop)), "");
+  const std::string large = dir + "/LARGE.MSG";
+  editor::BuildCommandFile(*editorsamples::LargeMessage(20, 30, 20), large, false, editor::MessageFileSettings{});
+  EXPECT_EQ(cmdfile::MessageFileRefusal(large, cmdfile::OperatorFileRules(large)), "");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(EditorSendOptions, FollowTheSettings) {

@@ -96,6 +96,12 @@ class JobRunner : public QObject {
  private:
   bool PrepareLink(const JobRequest& request);
   bool Send(const std::string& path);
+  // The whole-file check of a file before it is sent: false, with the
+  // refusal warned and kept for the report, when it fails.
+  bool CheckFile(const std::string& path);
+  // Every message file of the operator's that the job sends, checked before
+  // the first byte of the run goes out.
+  bool RunFilesSound(int jobType);
   bool RunSteps(int jobType, const cmdfile::ControllerContext& context);
   void CSConnect();
   void CSDisconnect();
@@ -114,6 +120,7 @@ class JobRunner : public QObject {
   bool connecting_ = false;  // a connect of ours is under way
   bool running_ = false;
   bool sendResult_ = false;
+  std::string refusal_;  // why a file of the job was refused, for its report
   JobRequest request_;  // taken when the job was asked for
   int signNumber_ = 0;
 

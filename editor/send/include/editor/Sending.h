@@ -6,6 +6,7 @@
 #include <string>
 
 #include "comm/SerialPort.h"
+#include "common/MessageFileCheck.h"
 #include "editor/EditorSettings.h"
 #include "editor/MessageModel.h"
 #include "platform/Clock.h"
@@ -25,6 +26,10 @@ inline constexpr const char* kHardwareClearQuestion =
     "This command will execute the sign clearing of hardware. Continue(Y/N)?";
 // The raw clear: no record frame, no CRC, no wake-up, no answer awaited.
 inline constexpr const char* kHardwareClearBytes = "@@C";
+
+// How the send checks "_LOCAL.MSG" at `path` before a byte of it goes out:
+// the editor's wake-up first, and for a message its name record naming it.
+cmdfile::MessageFileRules LocalFileRules(SendMode mode, const std::string& path);
 
 // "Sended Failure (%s)!" with the reason.
 std::string SendFailureText(const std::string& reason);

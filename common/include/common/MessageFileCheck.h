@@ -1,0 +1,58 @@
+#pragma once
+// The check of a whole message file before any byte of it goes out: every
+// record framed by its length word, a text in braces, and the CRC its writer
+// puts on it; a message names itself in "{F,...}" with the name its file name
+// gives, or a run would call a message the sign never got under that name.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cmdfile {
+
+// What the writer of a file puts in it.
+struct MessageFileRules {
+  // The count of at-signs before the wake-up command the writer may put
+  // first (the controller 22, the editor 23); its CRC covers the command
+  // alone. 0: the file has no wake-up.
+  int wakeUpAtSigns = 0;
+  // The name every "{F,...}" record must hold (the first 8 of its bytes, as
+  // "{RX,...}" and "{RJ,...}" carry it), and at least one must be there;
+  // nullopt for a file that names no message (a command file, a clear).
+  std::optional<std::string> messageName;
+};
+
+// The first thing wrong in a file. `record` counts from 1; 0 when the fault
+// is the file's as a whole (no name record). `offset` is where the record's
+// length word starts.
+struct MessageFileFault {
+  std::size_t record = 0;
+  std::size_t offset = 0;
+  std::string problem;  // a sentence for the user
+};
+
+// The first fault of a file's bytes under `rules`; nullopt for a sound file.
+// An empty file is sound here: the sender has its own word for it.
+std::optional<MessageFileFault> FindMessageFileFault(const std::vector<std::uint8_t>& bytes,
+                                                     const MessageFileRules& rules);
+
+// The texts a program warns with.
+struct MessageFileTexts {
+  std::string missing = "File open error(%s does not exist) !!";  // "%s": the path
+  std::string empty = "Message file is empty !!";
+  std::string invalid = "%s is not a valid message file!";        // "%s": the path
+};
+
+// Reads the file at `path` (only a regular file, within the bound of a
+// command file) and checks it whole. Empty when it may be sent; otherwise
+// the warning: the texts' first line and, for a file that cannot be read or
+// fails the check, the reason on the next.
+std::string MessageFileRefusal(const std::string& path, const MessageFileRules& rules,
+                               const MessageFileTexts& texts = {});
+
+// The rules for an operator's message file at `path`: no wake-up, and the
+// name record holding the name its file name gives.
+MessageFileRules OperatorFileRules(const std::string& path);
+
+}  // namespace cmdfile
