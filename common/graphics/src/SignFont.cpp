@@ -50,7 +50,6 @@ std::optional<std::uint32_t> DoubleByteOffset(std::uint8_t base, std::uint8_t le
   return slot * kLeadSlotSize + *t * 30u;
 }
 
-
 // Row r, column x of a glyph's bytes: lit or not.
 bool BitAt(const SignFontInfo& info, std::span<const std::uint8_t> bytes, int row, int column) {
   const int bytesPerRow = info.kind == ReaderKind::kGlyphWide || info.kind == ReaderKind::kMingDoubleByte ? 2 : 1;
