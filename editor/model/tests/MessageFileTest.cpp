@@ -434,8 +434,10 @@ TEST_F(MessageFileTest, NameRecordsAreUpperCasedByAsciiUnderATurkishLocale) {
     SCOPED_TRACE(c.file);
     const std::string path = PathOf(c.file);
     BuildCommandFile(model_, path, false, settings_);
-    std::vector<std::uint8_t> file = platform::ReadWholeFile(path);
-    const std::vector<std::uint8_t> fileRecord = Record(c.fileRecord, BitwiseCrc(std::string(c.fileRecord + 1, std::strlen(c.fileRecord) - 2)));
+    const std::vector<std::uint8_t> file = platform::ReadWholeFile(path);
+    // The CRC covers the bytes between the braces.
+    const std::string between(c.fileRecord + 1, std::strlen(c.fileRecord) - 2);
+    const std::vector<std::uint8_t> fileRecord = Record(c.fileRecord, BitwiseCrc(between));
     ASSERT_GE(file.size(), fileRecord.size());
     EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.begin() + fileRecord.size()), fileRecord);
     BuildCommandFile(model_, path, true, settings_);

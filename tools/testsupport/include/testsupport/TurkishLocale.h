@@ -5,10 +5,11 @@
 // library's toupper('i') is not 'I' and tolower('I') is not 'i'.
 //
 // The locale is made for the tests from Debian's sources (the `locales`
-// package) with localedef, once per build folder and C library, into a
-// folder of the tests' own in the build folder that LOCPATH names; nothing is installed on the
-// machine. A test that needs it asserts Problem() is empty: where the locale
-// cannot be made the test fails, it never skips.
+// package) with localedef, by the first test that needs it, into a folder of
+// the tests' own in the build folder that LOCPATH names, one per C library;
+// nothing is installed on the machine. A test that needs it asserts
+// Problem() is empty: where the locale cannot be made the test fails, it
+// never skips.
 #include <fcntl.h>
 #include <gnu/libc-version.h>
 #include <spawn.h>
