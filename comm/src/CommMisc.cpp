@@ -8,11 +8,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <thread>
+
+#include "platform/AsciiCase.h"
 
 namespace comm {
 namespace {
@@ -124,14 +125,9 @@ bool TextToNumber(const std::string& text, std::int32_t& value) {
   const std::uint64_t limit = negative ? 0x80000000u : (base == 16 ? 0xFFFFFFFFu : 0x7FFFFFFFu);
   for (; i < s.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    int digit;
-    if (std::isdigit(c)) {
-      digit = c - '0';
-    } else if (base == 16 && std::isxdigit(c)) {
-      digit = std::tolower(c) - 'a' + 10;
-    } else {
-      break;
-    }
+    // Digits are ASCII's, whatever the locale.
+    const int digit = platform::AsciiHexDigitValue(static_cast<char>(c));
+    if (digit < 0 || digit >= base) break;
     const std::uint64_t next = magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
     if (next > limit) break;  // out of range: this character did not convert
     magnitude = next;

@@ -18,6 +18,7 @@
 #include "comm/CommMisc.h"
 #include "comm/DevLayer.h"
 #include "comm/PortDispatch.h"
+#include "platform/AsciiCase.h"
 #include "platform/MainThreadExecutor.h"
 
 namespace comm {
@@ -293,7 +294,7 @@ std::int32_t SendText(const SendParams& p, const std::string& text) {
     std::uint8_t byte = static_cast<std::uint8_t>(c);
     std::size_t used = 1;
     if (c == '^' && i + 1 < n) {
-      const int code = std::toupper(static_cast<unsigned char>(text[i + 1])) - 64;
+      const int code = static_cast<unsigned char>(platform::AsciiUpper(text[i + 1])) - 64;
       if (code >= 0 && code <= 31) {
         byte = static_cast<std::uint8_t>(code);
         used = 2;
@@ -782,10 +783,7 @@ std::int32_t StartConnecting(TModemRecord& r, bool dial, const std::string& numb
 }
 
 bool EqualsDtr(const std::string& s) {
-  if (s.size() != 3) return false;
-  return std::toupper(static_cast<unsigned char>(s[0])) == 'D' &&
-         std::toupper(static_cast<unsigned char>(s[1])) == 'T' &&
-         std::toupper(static_cast<unsigned char>(s[2])) == 'R';
+  return platform::AsciiEqualsNoCase(s, "DTR");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // Handlers and triggers: registration, the trigger tables, the checks the
 // dispatch thread runs, and delivery to every handler of a port.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "comm/CommExcept.h"
 #include "comm/PortDispatchRecord.h"
+#include "platform/AsciiCase.h"
 #include "platform/MainThreadExecutor.h"
 
 namespace comm {
@@ -14,9 +14,9 @@ namespace {
 
 constexpr auto kWindowStartTimeout = std::chrono::milliseconds(1000);
 
-char Upper(char c) {
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
+// A data trigger that ignores case folds by ASCII: the locale's own pairs
+// (tr_TR's dotted and dotless i) would miss "no carrier".
+char Upper(char c) { return platform::AsciiUpper(c); }
 
 std::int32_t AllocTriggerHandle(PortRecord& r, std::uint16_t index, std::uint8_t kind) {
   for (std::uint16_t h = 2; h <= kTriggerHandles; ++h) {

@@ -9,7 +9,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -17,6 +16,7 @@
 #include <sstream>
 
 #include "comm/CommExcept.h"
+#include "platform/AsciiCase.h"
 
 namespace comm {
 namespace {
@@ -91,7 +91,7 @@ std::int32_t BuildDCB(const char* definition, Dcb& dcb) {
     if (const auto eq = word.find('='); eq != std::string::npos) {
       key = word.substr(0, eq);
       value = word.substr(eq + 1);
-      for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      key = platform::AsciiLower(key);
     } else {
       static const char* const kOrder[] = {"baud", "parity", "data", "stop"};
       if (position > 3) return -1;
@@ -104,7 +104,7 @@ std::int32_t BuildDCB(const char* definition, Dcb& dcb) {
       if (*end != '\0' || baud == 0) return -1;
       result.BaudRate = static_cast<std::uint32_t>(baud);
     } else if (key == "parity") {
-      switch (std::toupper(static_cast<unsigned char>(value[0]))) {
+      switch (platform::AsciiUpper(value[0])) {
         case 'N': result.Parity = kNoParity; break;
         case 'O': result.Parity = kOddParity; break;
         case 'E': result.Parity = kEvenParity; break;
@@ -428,13 +428,11 @@ std::string ComPortErrorText(int comNumber, const std::string& what) {
 std::string ResolveDeviceName(const std::string& name) {
   std::string rest = name;
   if (rest.rfind("\\\\.\\", 0) == 0) rest = rest.substr(4);
-  if (rest.size() > 3 && std::toupper(static_cast<unsigned char>(rest[0])) == 'C' &&
-      std::toupper(static_cast<unsigned char>(rest[1])) == 'O' &&
-      std::toupper(static_cast<unsigned char>(rest[2])) == 'M' && rest.size() <= 5) {
+  if (rest.size() > 3 && platform::AsciiEqualsNoCase(rest.substr(0, 3), "COM") && rest.size() <= 5) {
     int number = 0;
     bool digits = true;
     for (std::size_t i = 3; i < rest.size(); ++i) {
-      if (!std::isdigit(static_cast<unsigned char>(rest[i]))) digits = false;
+      if (!platform::IsAsciiDigit(rest[i])) digits = false;
       else number = number * 10 + (rest[i] - '0');
     }
     if (digits && number >= 1 && number <= kMaxPorts) return ComDevicePath(number);

@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+
+#include "testsupport/TurkishLocale.h"
 
 namespace {
 
@@ -148,12 +151,24 @@ TEST(CommMisc, TextToNumber) {
       {"2147483648", false, 9},
       {"0xFFFFFFFF", true, -1},
       {"1 2", false, 1},
+      {"$aBcDeF", true, 0xABCDEF},
+      {"0xfA", true, 250},
+      {"$fg", false, 2},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text.substr(0, 20));
-    std::int32_t value = 12345;
-    EXPECT_EQ(TextToNumber(c.text, value), c.ok);
-    EXPECT_EQ(value, c.value);
+  // Hexadecimal digits are ASCII's whatever the locale.
+  for (const bool turkish : {false, true}) {
+    SCOPED_TRACE(turkish ? "tr_TR.UTF-8" : "the starting locale");
+    std::optional<testsupport::ScopedTurkishLocale> locale;
+    if (turkish) {
+      locale.emplace();
+      ASSERT_EQ(locale->Problem(), "");
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text.substr(0, 20));
+      std::int32_t value = 12345;
+      EXPECT_EQ(TextToNumber(c.text, value), c.ok);
+      EXPECT_EQ(value, c.value);
+    }
   }
 }
 

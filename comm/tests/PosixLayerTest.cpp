@@ -14,6 +14,7 @@
 
 #include "TestPortRecord.h"
 #include "comm/CommExcept.h"
+#include "testsupport/TurkishLocale.h"
 
 namespace {
 
@@ -247,6 +248,39 @@ TEST(PosixLayer, AnErrorOfALineNamesThePort) {
             "COM4: /dev/pts/77 does not exist (is the device plugged in?)");
   ::unsetenv("LEDSIGN_COM4");
   EXPECT_EQ(ComPortErrorText(4, "x"), "COM4 (/dev/ttyS3): x");
+}
+
+// COM names and the words of a line definition fold by ASCII whatever the
+// locale: under tr_TR.UTF-8 the C library's tolower leaves 'I' as it is, so
+// "PARITY=E" was no key the layer knew.
+TEST_F(PtyTest, ComNamesAndLineWordsFoldByAsciiUnderATurkishLocale) {
+  testsupport::ScopedTurkishLocale turkish;
+  ASSERT_EQ(turkish.Problem(), "");
+  for (const char* name : {"\\\\.\\com1", "Com1", "cOM1", "COM1"}) {
+    EXPECT_EQ(ResolveDeviceName(name), slavePath_) << name;
+  }
+  const std::int32_t dev = layer_.Open("\\\\.\\com1", 4096, 4096);
+  ASSERT_GE(dev, 0) << GetLastDeviceError();
+  layer_.Close(dev);
+  struct Case {
+    const char* definition;
+    std::uint32_t baud;
+    std::uint8_t parity, data, stop;
+  };
+  const Case cases[] = {
+      {"BAUD=4800 PARITY=E DATA=7 STOP=2", 4800, kEvenParity, 7, kTwoStopBits},
+      {"Baud=9600 Parity=o Data=8 Stop=1", 9600, kOddParity, 8, kOneStopBit},
+      {"baud=2400 parity=m data=7 stop=1.5", 2400, kMarkParity, 7, kOne5StopBits},
+      {"1200,s,8,1", 1200, kSpaceParity, 8, kOneStopBit},
+  };
+  for (const Case& c : cases) {
+    Dcb dcb;
+    ASSERT_EQ(layer_.BuildDCB(c.definition, dcb), 0) << c.definition;
+    EXPECT_EQ(dcb.BaudRate, c.baud) << c.definition;
+    EXPECT_EQ(dcb.Parity, c.parity) << c.definition;
+    EXPECT_EQ(dcb.ByteSize, c.data) << c.definition;
+    EXPECT_EQ(dcb.StopBits, c.stop) << c.definition;
+  }
 }
 
 TEST(PosixLayer, ComPathsFromTheEnvironment) {

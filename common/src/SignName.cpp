@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "common/Util.h"
+#include "platform/AsciiCase.h"
 
 namespace signname {
 namespace {
@@ -90,10 +91,7 @@ bool BreaksAListEntry(std::string_view text) {
 }
 
 std::string UpperName(const std::string& path) {
-  std::string name = FileStem(path);
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return name;
+  return platform::AsciiUpper(FileStem(path));
 }
 
 std::string ShortName(const std::string& path) { return UpperName(path).substr(0, kSignNameLength); }

@@ -13,6 +13,7 @@
 #include "platform/BinaryFile.h"
 #include "platform/InOutError.h"
 #include "testsupport/AsPlainUser.h"
+#include "testsupport/TurkishLocale.h"
 
 namespace fs = std::filesystem;
 using namespace cmdfile;
@@ -136,6 +137,23 @@ TEST_F(CommandFilesTest, ScheduleFileJoinsUndatedRowsToTheEntryAbove) {
 TEST_F(CommandFilesTest, InterruptNameKeepsCaseAndLength) {
   EXPECT_EQ(Read(WriteInterruptFile(context_, "Longer_Name.msg", 3)), Cmd("{RI,Longer_Name,03}"));
   EXPECT_EQ(InterruptCommand("dotted.name.msg", 0), "{RI,dotted.name,00}");
+}
+
+// The run records name the files as under any other locale under tr_TR.UTF-8,
+// where the C library's toupper leaves 'i' as it is: a..z upper-cased by
+// ASCII in "{RX,...}" and "{RJ,...}", every other byte as the file system has
+// it ("\xC3\xA7" is c with cedilla, "\xC4\xB0" a dotted capital I), and the
+// interrupt's name as it is.
+TEST_F(CommandFilesTest, RunRecordsNameFilesByAsciiUnderATurkishLocale) {
+  testsupport::ScopedTurkishLocale turkish;
+  ASSERT_EQ(turkish.Problem(), "");
+  EXPECT_EQ(Read(WriteSequenceFile(context_, {"/w/finish.MSG", "/w/\xC3\xA7i\xC3\xA7" "ek.msg", "/w/Mixing.Msg"})),
+            Cmd("{RX,FINISH \xC3\xA7I\xC3\xA7" "EK MIXING}"));
+  EXPECT_EQ(Read(WriteScheduleFile(context_, {{"/w/finish.msg", "12/25", "10:30"},
+                                              {"/w/\xC4\xB0ris.msg", "", ""},
+                                              {"/w/Wintertime.msg", "DLY", "08:00"}})),
+            Cmd("{RJ,12/25 10:30 FINISH \xC4\xB0RIS; DLY 08:00 WINTERTI}"));
+  EXPECT_EQ(Read(WriteInterruptFile(context_, "/w/finish it.msg", 3)), Cmd("{RI,finish it,03}"));
 }
 
 // A blank beyond the 8 bytes the list records carry, and a blank anywhere in

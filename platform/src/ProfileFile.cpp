@@ -1,10 +1,10 @@
 #include "platform/ProfileFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <sys/stat.h>
 
+#include "platform/AsciiCase.h"
 #include "platform/BinaryFile.h"
 #include "platform/FileLock.h"
 #include "platform/InOutError.h"
@@ -23,11 +23,9 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
+// Sections and keys fold by ASCII: the locale's own case pairs (tr_TR's
+// dotted and dotless i) would make "Sign ID" and "SIGN ID" two keys.
+bool SameName(const std::string& a, const std::string& b) { return AsciiEqualsNoCase(a, b); }
 
 // The section name of a "[name]" line, or nullopt for any other line.
 std::optional<std::string> SectionOf(const std::string& line) {

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,14 +23,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/ProfileFile.h"
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+// Names fold as the file folds them: by ASCII.
+std::string Lower(const std::string& s) { return platform::AsciiLower(s); }
 
 std::string Trim(const std::string& s) {
   const char* blanks = " \t\r";

@@ -19,6 +19,7 @@
 #include "testsupport/AsPlainUser.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/HostilePaths.h"
+#include "testsupport/TurkishLocale.h"
 
 namespace fs = std::filesystem;
 using platform::ReadProfileString;
@@ -64,6 +65,36 @@ TEST_F(ProfileFileTest, ReadsWindowsFileWithCrlfAndMixedCase) {
   EXPECT_EQ(ReadProfileString(path_, "COMMUNICATION", "IS TCP"), "0");
   EXPECT_EQ(ReadProfileString(path_, "sign 1", "name"), "Front door");
   EXPECT_EQ(ReadProfileString(path_, "SIGN 1", "IP"), "");
+}
+
+// Section and key names fold by ASCII whatever the locale: under tr_TR.UTF-8
+// the C library's tolower('I') is 'I', so "[sign 1]" and "SIGN 1" were two
+// sections and "Sign ID" no "SIGN ID".
+TEST_F(ProfileFileTest, NamesFoldByAsciiUnderATurkishLocale) {
+  testsupport::ScopedTurkishLocale turkish;
+  ASSERT_EQ(turkish.Problem(), "");
+  WriteRaw("[sign 1]\r\nNAME=Front\r\n[COMMUNICATION]\r\ncrc check=1\r\nSIGN ID=7\r\nIs Tcp=0\r\n");
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"SIGN 1", "Name", "Front"},        {"Sign 1", "name", "Front"},      {"Communication", "CRC Check", "1"},
+      {"communication", "Sign ID", "7"}, {"COMMUNICATION", "IS TCP", "0"}, {"Communication", "is tcp", "0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadProfileString(path_, c.section, c.key), std::string(c.value)) << c.section << " / " << c.key;
+  }
+  // A write finds the line the file has, whatever its case: nothing is added.
+  ASSERT_TRUE(WriteProfileString(path_, "SIGN 1", "Name", "Back"));
+  ASSERT_TRUE(WriteProfileString(path_, "Communication", "Sign ID", "8"));
+  EXPECT_EQ(ReadRaw(), "[sign 1]\r\nName=Back\r\n[COMMUNICATION]\r\ncrc check=1\r\nSign ID=8\r\nIs Tcp=0\r\n");
+  // Bytes beyond ASCII are no letters to fold: "İ" (U+0130) is not "I" nor "i".
+  WriteRaw("[S\xC4\xB0GN 1]\nName=Dotted\n");
+  EXPECT_FALSE(ReadProfileString(path_, "SIGN 1", "Name"));
+  EXPECT_FALSE(ReadProfileString(path_, "sign 1", "Name"));
+  EXPECT_EQ(ReadProfileString(path_, "S\xC4\xB0GN 1", "NAME"), "Dotted");
 }
 
 TEST_F(ProfileFileTest, QuotedValueLosesItsQuotes) {

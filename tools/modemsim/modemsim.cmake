@@ -4,7 +4,7 @@ set(_modemsim ${CMAKE_CURRENT_LIST_DIR})
 
 add_library(modemsim_lib STATIC ${_modemsim}/src/ModemSim.cpp)
 target_include_directories(modemsim_lib PUBLIC ${_modemsim}/include)
-target_link_libraries(modemsim_lib PUBLIC signsim_lib)
+target_link_libraries(modemsim_lib PUBLIC signsim_lib platform_ascii)
 set_target_properties(modemsim_lib PROPERTIES AUTOMOC OFF)
 
 add_executable(modemsim ${_modemsim}/src/main.cpp)

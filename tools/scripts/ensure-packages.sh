@@ -8,6 +8,7 @@ suite_packages=(
   clang libclang-rt-14-dev libfuzzer-14-dev
   xvfb xauth
   console-setup-linux unifont
+  locales  # its sources: the tests make a Turkish locale of their own
 )
 # One line per package it knows ("name status"); an unknown one only
 # complains on stderr, and is missing all the same.

@@ -10,7 +10,7 @@ add_library(signsim_lib STATIC
   ${_signsim}/src/SignCore.cpp
   ${_signsim}/src/SignSim.cpp)
 target_include_directories(signsim_lib PUBLIC ${_signsim}/include)
-target_link_libraries(signsim_lib PUBLIC Threads::Threads)
+target_link_libraries(signsim_lib PUBLIC Threads::Threads platform_ascii)
 set_target_properties(signsim_lib PROPERTIES AUTOMOC OFF)
 
 add_executable(signsim ${_signsim}/src/main.cpp)

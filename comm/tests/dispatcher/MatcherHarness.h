@@ -3,7 +3,6 @@
 // pseudo-terminal with a procedure handler that records the data triggers it
 // is told about and reads every byte offered, and the reference that says
 // which triggers a stream completes.
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -13,6 +12,7 @@
 
 #include "DispatchTestSupport.h"
 #include "comm/PortDispatch.h"
+#include "platform/AsciiCase.h"
 
 namespace matcher_test {
 
@@ -30,7 +30,7 @@ inline std::vector<int> ReferenceMatches(const std::vector<TriggerText>& trigger
   std::vector<long> lastEnd(triggers.size(), -1);
   auto same = [](char a, char b, bool ignoreCase) {
     if (!ignoreCase) return a == b;
-    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    return platform::AsciiUpper(a) == platform::AsciiUpper(b);
   };
   for (long end = 0; end < static_cast<long>(stream.size()); ++end) {
     for (std::size_t t = 0; t < triggers.size(); ++t) {

@@ -21,6 +21,7 @@
 #include "modemsim/ModemSim.h"
 #include "platform/MainThreadExecutor.h"
 #include "signsim/Pty.h"
+#include "testsupport/TurkishLocale.h"
 
 namespace {
 
@@ -165,6 +166,58 @@ TEST(ModemEngine, SendModemCommandBytesOnThePty) {
       EXPECT_EQ(got, c.bytes) << "text " << c.text;
     }
     ClosePortRecord(port);
+  }
+}
+
+// Control letters and result words fold by ASCII whatever the locale. Under
+// tr_TR.UTF-8 the C library's toupper leaves 'i' as it is, so "^i" went out
+// as "^i" and not as a tab, and a dial whose modem answered "no carrier" (or
+// whose word was set as "No Carrier") missed it and waited out its time.
+TEST(ModemEngine, CommandsAndResultWordsFoldByAsciiUnderATurkishLocale) {
+  testsupport::ScopedTurkishLocale turkish;
+  ASSERT_EQ(turkish.Problem(), "");
+  {
+    signsim::Pty pty;
+    const std::uint16_t port = OpenPort(pty.SlavePath());
+    ASSERT_NE(port, 0);
+    {
+      Engine e(port);
+      e.port = 0;
+      EXPECT_EQ(SendModemCommand(*e.rec, "ATi^i^I^M"), 0);
+      EXPECT_EQ(peerio::ReadSome(pty.Master(), 7, milliseconds(400)).bytes, "ATi\t\t\r");
+    }
+    ClosePortRecord(port);
+  }
+  struct Case {
+    const char* word;   // the engine's word for the result
+    const char* reply;  // what the modem answers the dial
+  };
+  const Case cases[] = {
+      {"NO CARRIER", "no carrier"},
+      {"NO CARRIER", "NO CARRIER"},
+      {"No Carrier", "NO CARRIER"},
+      {"no carrier", "nO cArRIeR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " / " + c.reply);
+    peerio::TempDir dir;
+    modemsim::ModemOptions options;
+    options.guard = milliseconds(200);
+    ModemSim sim(options);
+    const std::string link = (dir.path / "COM3").string();
+    sim.Start(link);
+    sim.SetDialScript(c.reply);
+    const std::uint16_t port = OpenPort(link);
+    ASSERT_NE(port, 0);
+    TModemInfo info = DefaultModemInfo();
+    info.NoCarrierMsg = c.word;
+    Engine e(port, info);
+    SetModemDialTimeout(*e.rec, 5);
+    ASSERT_EQ(ModemDial(*e.rec, "5551234"), 0);
+    // Heard at once, not at the end of the dial's 5 seconds.
+    EXPECT_TRUE(e.heard.WaitFor(MsgModemNoCarrier, milliseconds(3000))) << Describe(e.heard.List());
+    EXPECT_EQ(e.heard.Msgs(), (std::vector<std::uint32_t>{MsgConnectFailed, MsgModemNoCarrier}));
+    FreeModemRecord(e.rec);
   }
 }
 

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +24,7 @@
 #include "comm/ModemEngine.h"
 #include "comm/ModemInfo.h"
 #include "comm/PortDispatch.h"
+#include "platform/AsciiCase.h"
 
 namespace {
 
@@ -38,11 +38,6 @@ using modemtest::Recorder;
   std::abort();
 }
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool Holds(const std::string& upperReply, std::string_view word) {
   return upperReply.find(word) != std::string::npos;
@@ -191,7 +186,7 @@ TModemInfoZ InfoWithTags() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   modemtest::App();
-  const std::string upperReply = Upper(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string upperReply = platform::AsciiUpper(std::string_view(reinterpret_cast<const char*>(data), size));
   const bool resultLine = HoldsResultLine(upperReply);
   // A reply with no result is cancelled after a short wait; one in sixteen
   // (chosen by its bytes, so a run repeats) waits for the dial time-out.

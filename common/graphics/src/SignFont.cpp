@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "common/Util.h"
+#include "platform/AsciiCase.h"
 #include "platform/BinaryFile.h"
 #include "platform/Directories.h"
 #include "platform/InOutError.h"
@@ -47,11 +48,6 @@ std::optional<std::uint32_t> DoubleByteOffset(std::uint8_t base, std::uint8_t le
   if (!t) return std::nullopt;
   const auto slot = static_cast<std::uint8_t>(lead - base);
   return slot * kLeadSlotSize + *t * 30u;
-}
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // Row r, column x of a glyph's bytes: lit or not.
@@ -149,7 +145,7 @@ std::optional<std::string> FindFontFile(const std::string& directory, std::strin
   std::vector<std::string> matches;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (SameIgnoringCase(name, fileName) && it->is_regular_file(ec)) matches.push_back(name);
+    if (platform::AsciiEqualsNoCase(name, fileName) && it->is_regular_file(ec)) matches.push_back(name);
   }
   if (matches.empty()) return std::nullopt;
   std::sort(matches.begin(), matches.end());

@@ -12,6 +12,7 @@
 #include "signfontmaker/SignFontMaker.h"
 #include "testsupport/HostilePaths.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/TurkishLocale.h"
 
 namespace {
 
@@ -360,6 +361,21 @@ TEST_F(TaggedFonts, FileNamesMatchExactlyFirstThenIgnoringCase) {
   EXPECT_EQ(signfont::FindFontFile(Dir(), "Cur0507.ptn"), Dir() + "/CUR0507.PTN");
   EXPECT_FALSE(signfont::FindFontFile(Dir(), "CUR0507.PT").has_value());
   EXPECT_FALSE(signfont::FindFontFile(Dir() + "/nowhere", "CUR0507.PTN").has_value());
+}
+
+// Under tr_TR.UTF-8, whose C library pairs neither 'i' with 'I' nor 'I' with
+// 'i', the names still match by ASCII: "curi1216.ptn" is CURI1216.PTN.
+TEST_F(TaggedFonts, FileNamesIgnoreCaseByAsciiUnderATurkishLocale) {
+  testsupport::ScopedTurkishLocale turkish;
+  ASSERT_EQ(turkish.Problem(), "");
+  std::filesystem::rename(Dir() + "/CURI1216.PTN", Dir() + "/curi1216.ptn");
+  std::filesystem::rename(Dir() + "/XMI0816.PTN", Dir() + "/Xmi0816.Ptn");
+  signfont::SignFontTable table;
+  table.Open(Dir());
+  EXPECT_EQ(table.PathOf(6), Dir() + "/curi1216.ptn");
+  EXPECT_EQ(table.PathOf(2), Dir() + "/Xmi0816.Ptn");
+  EXPECT_EQ(signfont::FindFontFile(Dir(), "MINGST15.PTN"), Dir() + "/MINGST15.PTN");
+  EXPECT_EQ(signfont::FindFontFile(Dir(), "mingsp15.ptn"), Dir() + "/MINGSP15.PTN");
 }
 
 // A font path that is no regular file is refused at once, never waited on.

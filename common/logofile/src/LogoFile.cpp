@@ -1,13 +1,13 @@
 #include "common/LogoFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <span>
 #include <utility>
 
+#include "platform/AsciiCase.h"
 #include "platform/BinaryFile.h"
 #include "common/ColorCode.h"
 #include "common/LogoRle.h"
@@ -61,7 +61,7 @@ bool SizeAllowed(std::int64_t width, std::int64_t height) {
 }
 
 std::string Capitalized(std::string text) {
-  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  if (!text.empty()) text[0] = platform::AsciiUpper(text[0]);
   return text;
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/SignName.h"
 #include "common/Util.h"
+#include "platform/AsciiCase.h"
 #include "platform/BinaryFile.h"
 #include "platform/InOutError.h"
 #include "platform/TextLines.h"
@@ -14,10 +15,8 @@
 namespace ctlapp {
 namespace {
 
-std::string Upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return s;
-}
+// Extensions fold by ASCII, whatever the locale.
+std::string Upper(const std::string& s) { return platform::AsciiUpper(s); }
 
 }  // namespace
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <QString>
 
 #include "common/Util.h"
+#include "platform/AsciiCase.h"
 #include "platform/QtText.h"
 
 namespace ctlapp {
@@ -17,8 +17,7 @@ bool Matches(const std::string& name, const std::string& mask) {
   if (mask == "*") return true;
   if (mask.empty() || mask[0] != '*') return name == mask;
   const std::string ending = mask.substr(1);
-  return name.size() >= ending.size() &&
-         ::strncasecmp(name.c_str() + name.size() - ending.size(), ending.c_str(), ending.size()) == 0;
+  return platform::AsciiEndsWithNoCase(name, ending);
 }
 
 }  // namespace

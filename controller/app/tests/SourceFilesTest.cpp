@@ -9,7 +9,9 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "controllerapp/Lists.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/TurkishLocale.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +35,34 @@ TEST(SourceFiles, RegularFilesOfTheMaskAnyNameSortedAsShown) {
                                       "Zo\xC3\xAB.MSG"}));
   EXPECT_TRUE(ctlapp::ListSourceFiles(dir.File("no such folder"), "*").empty());
   EXPECT_TRUE(ctlapp::ListSourceFiles(dir.File("notes.txt"), "*").empty());
+}
+
+// Extensions compare by ASCII whatever the locale: under tr_TR.UTF-8 the C
+// library's case folding pairs neither 'i' with 'I' nor 'I' with 'i', and
+// each list and check takes what it takes under any other locale.
+TEST(SourceFiles, ExtensionsIgnoreCaseByAsciiUnderATurkishLocale) {
+  testsupport::ScopedTurkishLocale turkish;
+  ASSERT_EQ(turkish.Problem(), "");
+  testsupport::TempDir dir;
+  for (const char* name : {"finish.msg", "Invite.MSG", "list.Seq", "Week.SEQ", "plan.sch", "Icon.log", "Idea.sml",
+                           "Iris.SML", "sign.MS\xC4\xB0", "x.m\xC4\xB1sg"}) {
+    std::ofstream(dir.File(name)) << "x";
+  }
+  struct Case {
+    const char* mask;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"*.MSG", {"finish.msg", "Invite.MSG"}}, {"*.seq", {"list.Seq", "Week.SEQ"}}, {"*.sch", {"plan.sch"}},
+      {"*.LOG", {"Icon.log"}},                 {"*.SML", {"Idea.sml", "Iris.SML"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ctlapp::ListSourceFiles(dir.path(), c.mask), c.names) << c.mask;
+  for (const char* name : {"finish.msg", "/In/Invite.MSG", "Week.SEQ"}) {
+    EXPECT_TRUE(ctlapp::HasExtension(name, ".MSG") || ctlapp::HasExtension(name, ".seq")) << name;
+  }
+  for (const char* name : {"sign.MS\xC4\xB0", "x.m\xC4\xB1sg", "/In.msg/it"}) {
+    EXPECT_FALSE(ctlapp::HasExtension(name, ".MSG")) << name;
+  }
 }
 
 // Two names that show alike (the same letters from UTF-8 and from Latin-1)

@@ -8,11 +8,14 @@
 #include <QTimer>
 #include <QCheckBox>
 
+#include <fstream>
+#include <optional>
 #include <regex>
 #include <sys/stat.h>
 #include <stdexcept>
 
 #include "CoreTestSupport.h"
+#include "common/MixedCaseSettingsFile.h"
 #include "common/RecordingSerialSetup.h"
 #include "common/Util.h"
 #include "controller/Param.h"
@@ -23,6 +26,7 @@
 #include "testsupport/AsPlainUser.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/PrintQString.h"
+#include "testsupport/TurkishLocale.h"
 
 namespace {
 
@@ -338,6 +342,42 @@ TEST(Settings, ASignTableSavedByAWindowsEditorReadsAsItIs) {
   ASSERT_TRUE(SaveSettings(dir.path(), s, t, read));
   EXPECT_EQ(dir.Read("SML_WIN.INI"), "\xEF\xBB\xBF[SIGN 1]\rName=Gate\rIP=10.0.0.7\r[SIGN 2]\rName=Back yard\r"
                                      "[Communication]\rPORT=2\rCRC Check=1\r");
+}
+
+// Sections and keys spelt in other cases read and save alike under the
+// locale the process starts with and under tr_TR.UTF-8, where the C library
+// pairs neither 'i' with 'I' nor 'I' with 'i': no sign lost, no link setting
+// at its default, and a save that changes sign 2 changes the file's own
+// "[sign 2]" instead of adding a second one the editor never reads.
+TEST(Settings, MixedCaseNamesReadAndSaveAlikeUnderATurkishLocale) {
+  for (const bool turkish : {false, true}) {
+    SCOPED_TRACE(turkish ? "tr_TR.UTF-8" : "the starting locale");
+    std::optional<testsupport::ScopedTurkishLocale> locale;
+    if (turkish) {
+      locale.emplace();
+      ASSERT_EQ(locale->Problem(), "");
+    }
+    TempDir dir;
+    std::ofstream(dir.path() + "/SML_WIN.INI", std::ios::binary) << settings::testing::kMixedCaseSettingsFile;
+    platform::ProfileKeysRead read;
+    TSettings s;
+    SignTable t;
+    LoadSettings(dir.path(), s, t, &read);
+    EXPECT_EQ((std::vector<std::string>{t[0].name, t[0].ip, t[0].tel}),
+              (std::vector<std::string>{"Front", "10.0.0.9", "5551234"}));
+    EXPECT_EQ(SignNames(t), std::vector<std::string>{"Front"});
+    EXPECT_EQ(s.portIndex, 2);
+    EXPECT_EQ(s.speedIndex, 6);
+    EXPECT_EQ(s.linkKind, 0);
+    EXPECT_EQ(s.timeFormat, 0);
+    EXPECT_EQ(s.crcCheck, 1);
+    EXPECT_EQ(s.crcWaitMs, 1500);
+    t[1].name = "Gate";
+    ASSERT_TRUE(SaveSettings(dir.path(), s, t, read));
+    std::string expected = settings::testing::kMixedCaseSettingsFile;
+    expected.replace(expected.find("NAME=\r\n"), 7, "Name=Gate\r\n");
+    EXPECT_EQ(dir.Read("SML_WIN.INI"), expected);
+  }
 }
 
 TEST(Settings, SignListStopsAtTheFirstNamelessEntry) {

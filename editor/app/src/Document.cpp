@@ -2,11 +2,11 @@
 
 #include <exception>
 #include <filesystem>
-#include <strings.h>
 
 #include "common/SignName.h"
 #include "common/Util.h"
 #include "editor/MessageFile.h"
+#include "platform/AsciiCase.h"
 #include "platform/BinaryFile.h"
 #include "platform/Directories.h"
 #include "platform/ExceptionReport.h"
@@ -15,7 +15,7 @@
 namespace editorapp {
 
 bool HasMessageExtension(const std::string& path) {
-  return path.size() >= 4 && ::strncasecmp(path.c_str() + path.size() - 4, ".MSG", 4) == 0;
+  return platform::AsciiEndsWithNoCase(path, ".MSG");
 }
 
 int Document::AskSaveChanges() {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "editor/MessageModel.h"
 #include "editorapp/Document.h"
 #include "platform/MessageBoxes.h"
+#include "testsupport/TurkishLocale.h"
 
 namespace {
 
@@ -363,10 +365,22 @@ TEST_F(DocumentTest, ASaveSaysOnceWhichLogosTheMessageFileLeavesOut) {
   EXPECT_EQ(ReadBytes(Path("MANY.MSG")), records);
 }
 
+// By ASCII, also under tr_TR.UTF-8, whose C library pairs neither 'i' with
+// 'I' nor 'I' with 'i'.
 TEST(MessageExtension, AnyCase) {
-  for (const char* name : {"A.MSG", "a.msg", "/x/y.Msg"}) EXPECT_TRUE(editorapp::HasMessageExtension(name)) << name;
-  for (const char* name : {"A.SML", "MSG", "a.msg.sml", "/x.MSG/y"}) {
-    EXPECT_FALSE(editorapp::HasMessageExtension(name)) << name;
+  for (const bool turkish : {false, true}) {
+    SCOPED_TRACE(turkish ? "tr_TR.UTF-8" : "the starting locale");
+    std::optional<testsupport::ScopedTurkishLocale> locale;
+    if (turkish) {
+      locale.emplace();
+      ASSERT_EQ(locale->Problem(), "");
+    }
+    for (const char* name : {"A.MSG", "a.msg", "/x/y.Msg", "/In/invite.mSg"}) {
+      EXPECT_TRUE(editorapp::HasMessageExtension(name)) << name;
+    }
+    for (const char* name : {"A.SML", "MSG", "a.msg.sml", "/x.MSG/y", "a.M\xC4\xB0G"}) {
+      EXPECT_FALSE(editorapp::HasMessageExtension(name)) << name;
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/BinaryFile.h"
 #include "platform/InOutError.h"
 #include "platform/MessageBoxes.h"
+#include "testsupport/TurkishLocale.h"
 
 namespace fs = std::filesystem;
 using namespace editor;
@@ -407,6 +409,43 @@ TEST_F(MessageFileTest, ANameBeyondAsciiGoesAsItsBytes) {
   ASSERT_EQ(records.size(), 5u);
   EXPECT_EQ(records[1].text, "{F,\xE5\xA4\xA7\xE9\x96\x80ZO}");
   EXPECT_EQ(records[3].text, "{RX,\xE5\xA4\xA7\xE9\x96\x80ZO\xC3\xAB}");
+}
+
+// The name records hold a..z in upper case by ASCII whatever the locale:
+// under tr_TR.UTF-8 the C library's toupper leaves 'i' as it is, and
+// "finish" must still go as "FINISH". Bytes beyond ASCII ("\xC3\xA7" is c
+// with cedilla, "\xC4\xB1" a dotless i) go as the file system has them.
+TEST_F(MessageFileTest, NameRecordsAreUpperCasedByAsciiUnderATurkishLocale) {
+  testsupport::ScopedTurkishLocale turkish;
+  ASSERT_EQ(turkish.Problem(), "");
+  Frame0().Layout = 1;
+  Char(0, 1, 'W', 2, 1);
+  struct Case {
+    const char* file;
+    const char* fileRecord;  // "{F,...}" of the saved companion
+    const char* sendRecord;  // "{RX,...}" of a send file
+  };
+  const Case cases[] = {
+      {"finish.MSG", "{F,FINISH}", "{RX,FINISH}"},
+      {"Invoice-it.msg", "{F,INVOICE-}", "{RX,INVOICE-IT}"},
+      {"\xC3\xA7i\xC3\xA7" "ek\xC4\xB1.MSG", "{F,\xC3\xA7I\xC3\xA7" "EK\xC4}", "{RX,\xC3\xA7I\xC3\xA7" "EK\xC4\xB1}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = PathOf(c.file);
+    BuildCommandFile(model_, path, false, settings_);
+    const std::vector<std::uint8_t> file = platform::ReadWholeFile(path);
+    // The CRC covers the bytes between the braces.
+    const std::string between(c.fileRecord + 1, std::strlen(c.fileRecord) - 2);
+    const std::vector<std::uint8_t> fileRecord = Record(c.fileRecord, BitwiseCrc(between));
+    ASSERT_GE(file.size(), fileRecord.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.begin() + fileRecord.size()), fileRecord);
+    BuildCommandFile(model_, path, true, settings_);
+    const auto records = cmdfile::ReadCommandRecords(platform::ReadWholeFile(path));
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[1].text, c.fileRecord);
+    EXPECT_EQ(records[3].text, c.sendRecord);
+  }
 }
 
 // "{F,...}" carries 8 bytes, the send file's "{RX,...}" the whole name: a

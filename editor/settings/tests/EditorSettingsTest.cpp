@@ -6,14 +6,17 @@
 #include <fstream>
 #include <iterator>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "common/MixedCaseSettingsFile.h"
 #include "editor/EditorSettings.h"
 #include "platform/BinaryFile.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProfileFile.h"
 #include "testsupport/FileSizeLimit.h"
+#include "testsupport/TurkishLocale.h"
 
 namespace {
 
@@ -199,6 +202,41 @@ TEST(EditorSettings, ASaveKeepsTheFilesLinesAndLineEnds) {
   s.portIndex = 1;
   ASSERT_TRUE(editor::SaveSettings(d.dir(), s, read));
   EXPECT_EQ(text(), before + "Last Mode=3\n\n[Communication]\nPORT=1\n");
+}
+
+// Sections and keys spelt in other cases read and save alike under the
+// locale the process starts with and under tr_TR.UTF-8, where the C library
+// pairs neither 'i' with 'I' nor 'I' with 'i': a save of a new sign ID
+// changes the file's own "SIGN ID" line instead of adding another section.
+TEST(EditorSettings, MixedCaseNamesReadAndSaveAlikeUnderATurkishLocale) {
+  for (const bool turkish : {false, true}) {
+    SCOPED_TRACE(turkish ? "tr_TR.UTF-8" : "the starting locale");
+    std::optional<testsupport::ScopedTurkishLocale> locale;
+    if (turkish) {
+      locale.emplace();
+      ASSERT_EQ(locale->Problem(), "");
+    }
+    SettingsDir d;
+    std::ofstream(d.file(), std::ios::binary) << settings::testing::kMixedCaseSettingsFile;
+    EditorSettings s;
+    platform::ProfileKeysRead read;
+    editor::LoadSettings(d.dir(), s, &read);
+    EditorSettings expected;
+    expected.signWidth = 128;
+    expected.signHeight = 8;
+    expected.portIndex = 2;
+    expected.speedIndex = 6;
+    expected.signId = 7;
+    expected.timeFormat = 0;
+    expected.crcCheck = 1;
+    EXPECT_EQ(s, expected);
+    s.signId = 9;
+    ASSERT_TRUE(editor::SaveSettings(d.dir(), s, read));
+    std::ifstream in(d.file(), std::ios::binary);
+    std::string file = settings::testing::kMixedCaseSettingsFile;
+    file.replace(file.find("SIGN ID=7"), 9, "Sign ID=9");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), file);
+  }
 }
 
 // A file that is there but cannot be read (here one over 1 MiB) is said once

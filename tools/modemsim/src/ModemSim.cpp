@@ -5,22 +5,21 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <ctime>
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/AsciiCase.h"
+
 namespace modemsim {
 namespace {
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+// Commands and result words fold by ASCII, as a modem does whatever the
+// locale of the process around it.
+char Upper(char c) { return platform::AsciiUpper(c); }
 
-std::string UpperText(std::string_view s) {
-  std::string u(s);
-  for (auto& c : u) c = Upper(c);
-  return u;
-}
+std::string UpperText(std::string_view s) { return platform::AsciiUpper(s); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/AsciiCase.h"
 #include "platform/BinaryFile.h"
 
 namespace signfontmaker {
@@ -344,12 +345,7 @@ std::vector<std::uint8_t> Gunzip(const std::string& path) {
 Unifont ParseUnifontHex(const std::string& text) {
   Unifont font;
   std::size_t at = 0;
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
+  const auto hex = platform::AsciiHexDigitValue;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();

@@ -1,9 +1,10 @@
 #include "signsim/SignCore.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <stdexcept>
+
+#include "platform/AsciiCase.h"
 
 namespace signsim {
 
@@ -52,12 +53,7 @@ namespace {
 
 bool IsModifier(char c) { return c == '@' || c == '~' || c == '*'; }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+int HexDigit(char c) { return platform::AsciiHexDigitValue(c); }
 
 [[noreturn]] void Bad(std::string_view item, const char* why) {
   throw std::invalid_argument("bad answer \"" + std::string(item) + "\": " + why);
