@@ -157,12 +157,9 @@ TEST(CommMisc, TextToNumber) {
   };
   // Hexadecimal digits are ASCII's whatever the locale.
   for (const bool turkish : {false, true}) {
-    SCOPED_TRACE(turkish ? "tr_TR.UTF-8" : "the starting locale");
-    std::optional<testsupport::ScopedTurkishLocale> locale;
-    if (turkish) {
-      locale.emplace();
-      ASSERT_EQ(locale->Problem(), "");
-    }
+    const testsupport::LocaleUnderTest locale(turkish);
+    SCOPED_TRACE(locale.Name());
+    ASSERT_EQ(locale.Problem(), "");
     for (const Case& c : cases) {
       SCOPED_TRACE(c.text.substr(0, 20));
       std::int32_t value = 12345;

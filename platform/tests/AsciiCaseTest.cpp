@@ -13,11 +13,10 @@ namespace {
 
 TEST(AsciiCase, LettersFoldByAsciiAloneUnderAnyLocale) {
   for (const bool turkish : {false, true}) {
-    SCOPED_TRACE(turkish ? "tr_TR.UTF-8" : "the starting locale");
-    std::optional<testsupport::ScopedTurkishLocale> locale;
+    const testsupport::LocaleUnderTest locale(turkish);
+    SCOPED_TRACE(locale.Name());
+    ASSERT_EQ(locale.Problem(), "");
     if (turkish) {
-      locale.emplace();
-      ASSERT_EQ(locale->Problem(), "");
       // What the helpers stand in for: the C library's own pairs differ here.
       EXPECT_NE(std::toupper('i'), 'I');
     }

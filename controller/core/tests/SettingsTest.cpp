@@ -351,12 +351,9 @@ TEST(Settings, ASignTableSavedByAWindowsEditorReadsAsItIs) {
 // "[sign 2]" instead of adding a second one the editor never reads.
 TEST(Settings, MixedCaseNamesReadAndSaveAlikeUnderATurkishLocale) {
   for (const bool turkish : {false, true}) {
-    SCOPED_TRACE(turkish ? "tr_TR.UTF-8" : "the starting locale");
-    std::optional<testsupport::ScopedTurkishLocale> locale;
-    if (turkish) {
-      locale.emplace();
-      ASSERT_EQ(locale->Problem(), "");
-    }
+    const testsupport::LocaleUnderTest locale(turkish);
+    SCOPED_TRACE(locale.Name());
+    ASSERT_EQ(locale.Problem(), "");
     TempDir dir;
     std::ofstream(dir.path() + "/SML_WIN.INI", std::ios::binary) << settings::testing::kMixedCaseSettingsFile;
     platform::ProfileKeysRead read;

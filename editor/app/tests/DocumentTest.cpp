@@ -369,12 +369,9 @@ TEST_F(DocumentTest, ASaveSaysOnceWhichLogosTheMessageFileLeavesOut) {
 // 'I' nor 'I' with 'i'.
 TEST(MessageExtension, AnyCase) {
   for (const bool turkish : {false, true}) {
-    SCOPED_TRACE(turkish ? "tr_TR.UTF-8" : "the starting locale");
-    std::optional<testsupport::ScopedTurkishLocale> locale;
-    if (turkish) {
-      locale.emplace();
-      ASSERT_EQ(locale->Problem(), "");
-    }
+    const testsupport::LocaleUnderTest locale(turkish);
+    SCOPED_TRACE(locale.Name());
+    ASSERT_EQ(locale.Problem(), "");
     for (const char* name : {"A.MSG", "a.msg", "/x/y.Msg", "/In/invite.mSg"}) {
       EXPECT_TRUE(editorapp::HasMessageExtension(name)) << name;
     }

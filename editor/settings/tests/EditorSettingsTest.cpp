@@ -210,12 +210,9 @@ TEST(EditorSettings, ASaveKeepsTheFilesLinesAndLineEnds) {
 // changes the file's own "SIGN ID" line instead of adding another section.
 TEST(EditorSettings, MixedCaseNamesReadAndSaveAlikeUnderATurkishLocale) {
   for (const bool turkish : {false, true}) {
-    SCOPED_TRACE(turkish ? "tr_TR.UTF-8" : "the starting locale");
-    std::optional<testsupport::ScopedTurkishLocale> locale;
-    if (turkish) {
-      locale.emplace();
-      ASSERT_EQ(locale->Problem(), "");
-    }
+    const testsupport::LocaleUnderTest locale(turkish);
+    SCOPED_TRACE(locale.Name());
+    ASSERT_EQ(locale.Problem(), "");
     SettingsDir d;
     std::ofstream(d.file(), std::ios::binary) << settings::testing::kMixedCaseSettingsFile;
     EditorSettings s;

@@ -140,4 +140,19 @@ class ScopedTurkishLocale {
   std::optional<ScopedEnv> locpath_, lcAll_;
 };
 
+// For a test of letter case run once under each locale: the one the process
+// starts with when `turkish` is false, tr_TR.UTF-8 for as long as it lives
+// when true. A test asserts Problem() is empty and names Name() in its trace.
+class LocaleUnderTest {
+ public:
+  explicit LocaleUnderTest(bool turkish) {
+    if (turkish) turkish_.emplace();
+  }
+  const char* Name() const { return turkish_ ? kTurkishLocale : "the starting locale"; }
+  std::string Problem() const { return turkish_ ? turkish_->Problem() : std::string(); }
+
+ private:
+  std::optional<ScopedTurkishLocale> turkish_;
+};
+
 }  // namespace testsupport
