@@ -198,6 +198,14 @@ bool TSendThrd::SendRecord(const std::string& record) {
       return false;
     }
     if (!awaitAnswer) return true;
+    // The answer can only come once the sign has the whole record: on a slow
+    // line the wait starts when the record has left this machine, or a
+    // record still going out would be sent again.
+    if (!link_.Drain(stop_)) {
+      std::lock_guard lock(resultMutex_);
+      failureText_ = "no respond";
+      return false;
+    }
     WaitEcho();
     if (stop_.Requested()) return false;
     if (!reply_.empty() && reply_[0] == '0') return true;

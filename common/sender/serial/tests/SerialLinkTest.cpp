@@ -18,6 +18,7 @@
 #include "SenderTestSupport.h"
 #include "SlowFakeLine.h"
 #include "SlowLine.h"
+#include "SlowSign.h"
 #include "comm/PortDispatch.h"
 #include "comm/SerialPort.h"
 #include "sender/ReplyBuffer.h"
@@ -143,6 +144,45 @@ TEST_F(SerialLinkOnPty, AnAnswerKeepsItsFirstBytesUpToTheCapacity) {
   reply_.SetReceiving(false);
   EXPECT_EQ(reply_.Copy(), "") << "a send's end empties it";
 }
+
+// The answer wait on a slow line, at the slowest and the fastest bit rate
+// the port offers: a pseudo-terminal has no bit rate of its own, so the sign
+// reads slowly and a record larger than the pseudo-terminal's buffer takes
+// longer to leave the port than the sign takes to answer once it has all of
+// it. Timed from the record's queueing, the wait would run out while the
+// record is still going and the record would go again.
+class SlowLineAnswerWait : public SerialLinkOnPty, public ::testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(SlowLineAnswerWait, EachRecordArrivesOnceAndIsAccepted) {
+  port_.SetBaud(GetParam());
+  // Room for the whole record in the port's buffer.
+  port_.SetOutSize(65000);
+  port_.SetOpen(false);
+  port_.SetOpen(true);
+  ASSERT_TRUE(port_.Open());
+  const std::vector<std::string> texts = {"{A}", "{" + std::string(59998, 'b') + "}", "{C}"};
+  sendertest::TempDir dir;
+  const std::string path = dir.Write("slow.msg", sendertest::FileOf(texts));
+  // 60000 bytes at 24000 a second: 2.5 s until the sign has the record, of
+  // which the last 0.7 s or so come from the pseudo-terminal's buffer once
+  // the port has handed over its last byte. The answer wait is 1.5 s.
+  sendertest::SlowSign sign(pty_.Master(), 24000);
+  sender::SendOptions options;
+  options.crcCheck = true;
+  options.signId = "01";
+  options.crcWaitMs = 1500;
+  const auto run = sendertest::RunSend(path, options, link_, reply_, {}, 60000);
+  sign.Core().WaitForRecords(texts.size() + 1, 2s);
+  sign.Stop();
+  EXPECT_TRUE(run.ended);
+  EXPECT_TRUE(run.result) << run.failureText;
+  std::vector<std::string> got;
+  for (const auto& record : sign.Core().Records()) got.push_back(record.text);
+  EXPECT_EQ(got.size(), texts.size()) << "a record went out again while it was still leaving";
+  EXPECT_TRUE(got == texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SlowLineAnswerWait, ::testing::Values(150, 115200));
 
 class SerialLinkOnAQueueingDevice : public sendertest::QueueingDeviceTest {
  protected:
