@@ -127,8 +127,8 @@ TEST_F(Jobs, SequenceWhoseSecondFileIsRefusedStopsThere) {
   EXPECT_FALSE(success_);
   sim_.WaitForRecords(6, milliseconds(300));
   EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{A}", "{B}", "{B}", "{B}"}));
-  // The sign chosen when the job was asked for.
-  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Back: Sended fail !!"}));
+  // The sign chosen when the job was asked for; the record, its file and the sign's answer.
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Back: Sended fail !!\nrecord 1 of " + r.sequence[1] + ": CRC error"}));
   EXPECT_EQ(boxes_->Beeps(), 1);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/SEQ.MSG"));
   EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/OVER.MSG"));
@@ -177,7 +177,7 @@ TEST_F(Jobs, ConnectionDroppedMidJobFails) {
   ASSERT_TRUE(WaitForJob());
   EXPECT_FALSE(success_);
   EXPECT_EQ(Seen(), (std::vector<std::string>{"{N07,M=AML,D=24 12 09 03 10 05}", "{A}"}));
-  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!"}));
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!\nrecord 1 of " + r.sequence[1] + ": no respond"}));
   EXPECT_EQ(runner_->JobType(), kJobNone);
 }
 
@@ -188,11 +188,11 @@ TEST_F(Jobs, SignClosingRightAfterARecordWithoutCrc) {
   struct Case {
     int dropAfter;
     bool success;
-    const char* box;
+    std::string box;
   };
   const std::vector<Case> cases = {
       {6, true, "Front: Sended completely !!"},
-      {5, false, "Front: Sended fail !!"},
+      {5, false, "Front: Sended fail !!\nrecord 1 of " + dir_.path() + "/OVER.MSG: no respond"},
   };
   settings_.crcCheck = 0;
   for (const Case& c : cases) {
@@ -287,7 +287,8 @@ TEST_F(Jobs, CancelStopsTheSendAndTheJobFails) {
   EXPECT_LT(steady_clock::now() - start, seconds(6));
   EXPECT_FALSE(success_);
   EXPECT_EQ(Seen().size(), 1u);
-  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!"}));
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!\nthe send of " + dir_.path() +
+                                                       "/Marvanex.MSG was cancelled"}));
   // The stopped send left nothing behind: the next job runs whole and is not
   // cut short by the old thread's end.
   poll.stop();
@@ -330,7 +331,8 @@ TEST_F(Jobs, SerialModeWithoutAPortFailsAndReportsTheSign) {
   EXPECT_TRUE(runner_->LinkReady());
   ASSERT_TRUE(WaitForJob());
   EXPECT_FALSE(success_);
-  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Back: Sended fail !!"}));
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Back: Sended fail !!\nrecord 1 of " + dir_.path() +
+                                                       "/Marvanex.MSG: no serial port is set up"}));
   EXPECT_EQ(runner_->JobType(), kJobNone);
   EXPECT_FALSE(runner_->LinkReady());
 }
@@ -340,7 +342,8 @@ TEST_F(Jobs, ReportWithAnEmptySignListNamesNoEntry) {
   table_ = SignTable{};
   ASSERT_TRUE(runner_->RequestJob(kJobRunAll, Request(-1)));
   ASSERT_TRUE(WaitForJob());
-  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{": Sended fail !!"}));
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{": Sended fail !!\nrecord 1 of " + dir_.path() +
+                                                       "/Marvanex.MSG: no serial port is set up"}));
 }
 
 // A window manager draws its own buttons on any title bar it draws (some
