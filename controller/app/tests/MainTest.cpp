@@ -829,7 +829,8 @@ class MainTest : public QObject {
     m.spdDialClick();
     QVERIFY(dialled);
     RunJob([&] { m.btnS_ResetClick(); }, false);
-    QCOMPARE((*boxes_)->Texts().back(), std::string("Simulated sign: Sended fail !!"));
+    QCOMPARE((*boxes_)->Texts().back(), "Simulated sign: Sended fail !!\nrecord 1 of " +
+                                            m.Link().WindowsDir() + "/Marvanex.MSG: no respond");
     qunsetenv("LEDSIGN_COM1");
   }
 
@@ -906,6 +907,38 @@ class MainTest : public QObject {
       if (cancel) window->done(QDialog::Rejected);
     });
     m.spdDial->click();
+  }
+
+  // A dialled line that the modem loses during a job (NO CARRIER after the
+  // wake-up): the job fails with the reason, nothing more goes to the modem,
+  // and Dial is offered again.
+  void aLineLostDuringAJobFailsItAndOffersDialAgain() {
+    Fresh(true);
+    const std::string ini = programDir_ + "/SML_WIN.INI";
+    QVERIFY(platform::WriteProfileString(ini, "Communication", "IS TCP", "0"));
+    QVERIFY(platform::WriteProfileString(ini, "SIGN 1", "TEL", "5551234"));
+    modemsim::ModemOptions options;
+    options.guard = std::chrono::milliseconds(300);
+    options.dropCarrierAfter = 22 + 31 + 2;  // the wake-up of sign 00 on the line
+    options.noCarrierText = "no carrier";
+    modemsim::ModemSim modem(options);
+    qputenv("LEDSIGN_COM1", QByteArray::fromStdString(modem.Start()));
+    TfrmMain& m = Start();
+    DialThroughTheWindow(m, false);
+    QVERIFY(modem.WaitForMode(modemsim::ModemSim::Mode::Online, std::chrono::milliseconds(3000)));
+    QVERIFY(!m.spdDial->isEnabled());
+    QVERIFY(m.spdHangUp->isEnabled());
+    const std::size_t before = modem.ReceivedBytes().size();
+    (*boxes_)->Clear();
+    RunJob([&] { m.btnS_ResetClick(); }, false);
+    QCOMPARE(modem.ReceivedBytes().size() - before, options.dropCarrierAfter);
+    QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Simulated sign: Sended fail !!\nrecord 2 of " +
+                                                        m.Link().WindowsDir() +
+                                                        "/Marvanex.MSG: the modem lost the line (NO CARRIER)"});
+    QVERIFY(m.spdDial->isEnabled());
+    QVERIFY(!m.spdHangUp->isEnabled());
+    main_.reset();
+    qunsetenv("LEDSIGN_COM1");
   }
 
   // After the modem's tty went away and came back, Dial and Hang Up open the
@@ -1285,7 +1318,8 @@ class MainTest : public QObject {
     QVERIFY(texts.size() >= 2);
     QCOMPARE(texts[texts.size() - 2],
              Messages("Broken.MSG") + " is not a valid message file!\nrecord cut off at offset 0");
-    QCOMPARE(texts.back(), std::string("Simulated sign: Sended fail !!"));
+    QCOMPARE(texts.back(), "Simulated sign: Sended fail !!\n" + Messages("Broken.MSG") +
+                               " is not a valid message file!\nrecord cut off at offset 0");
     for (const auto& r : sign.Records()) QVERIFY(r.text.find("{F,A}") == std::string::npos);
   }
 
