@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -223,5 +224,54 @@ TEST_F(SerialLinkOnAQueueingDevice, AHangUpBeforeTheDeviceQueueIsEmptyFailsTheSe
   EXPECT_EQ(run.failureText, "no respond");
   EXPECT_TRUE(port_.DeviceFailed()) << "the next job opens the port again";
 }
+
+// A dialled line on a device with modem lines: carrier detect dropping
+// during a send fails it with the reason and nothing more is written; a
+// carrier that stays on lets the whole file go.
+struct CarrierCase {
+  bool drops;
+  bool success;
+};
+
+class CarrierDetect : public sendertest::QueueingDeviceTest, public ::testing::WithParamInterface<CarrierCase> {
+ protected:
+  void SetUp() override {
+    sendertest::App();
+    OpenPort(9600);
+    comm::fake::SetModemStatus(device_, comm::kMsRlsdOn | comm::kMsDsrOn | comm::kMsCtsOn);
+    link_.SetDialled(true);
+  }
+};
+
+TEST_P(CarrierDetect, ADroppedCarrierEndsTheSendAndNothingMoreIsWritten) {
+  const std::vector<std::string> texts = {"{A}", "{B}", "{C}", "{D}"};
+  sendertest::TempDir dir;
+  const std::string path = dir.Write("dial.msg", sendertest::FileOf(texts));
+  // The far end reads what comes; once it has the first two records the
+  // carrier goes (when the case drops it).
+  const std::size_t twoRecords = 2 * (3 + 2);
+  const std::int32_t device = device_;
+  comm_test::SlowLine line(comm::fake::PeerFd(device_), 100000, GetParam().drops ? twoRecords : comm_test::SlowLine::kNever,
+                           [device] { comm::fake::SetModemStatus(device, comm::kMsDsrOn | comm::kMsCtsOn); });
+  const auto run = sendertest::RunSend(path, sender::SendOptions{}, link_, reply_);
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(run.result, GetParam().success);
+  if (GetParam().success) {
+    const auto end = steady_clock::now() + 3s;
+    while (line.Got().size() < 4 * 5 && steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(line.Got().size(), 4u * 5u);
+    EXPECT_TRUE(link_.LostReason().empty());
+    return;
+  }
+  line.Stop();
+  EXPECT_EQ(link_.LostReason(), sender::SerialLink::kCarrierDropReason);
+  // What the device still holds beyond the two records: nothing.
+  char rest[64];
+  const ssize_t more = ::recv(comm::fake::PeerFd(device_), rest, sizeof rest, MSG_DONTWAIT);
+  EXPECT_LE(more, 0) << "written after the carrier dropped";
+  EXPECT_EQ(line.Got().size(), twoRecords);
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, CarrierDetect, ::testing::Values(CarrierCase{true, false}, CarrierCase{false, true}));
 
 }  // namespace
