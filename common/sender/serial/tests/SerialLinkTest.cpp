@@ -225,6 +225,29 @@ TEST_F(SerialLinkOnAQueueingDevice, AHangUpBeforeTheDeviceQueueIsEmptyFailsTheSe
   EXPECT_TRUE(port_.DeviceFailed()) << "the next job opens the port again";
 }
 
+// The case as it happens on a serial line: a 304-byte record at 2400 bit/s
+// takes 1.3 s to leave the device's own queue, longer than the default
+// answer wait of 1000 ms; the sign answers once it has the record.
+TEST_F(SerialLinkOnAQueueingDevice, TheAnswerWaitStartsWhenTheRecordHasLeftTheDevice) {
+  port_.SetOpen(false);
+  port_.OnTriggerAvail = [this](comm::TVnkCustomComPort& p, std::uint16_t n) { link_.TriggerAvail(p, n); };
+  OpenPort(2400);
+  const std::vector<std::string> texts = {"{A}", "{" + std::string(300, 'm') + "}", "{C}"};
+  const std::string path = dir_.Write("uart.msg", sendertest::FileOf(texts));
+  sendertest::SlowSign sign(comm::fake::PeerFd(device_), 240);
+  sender::SendOptions options;
+  options.crcCheck = true;
+  options.signId = "01";
+  const auto run = sendertest::RunSend(path, options, link_, reply_, {}, 30000);
+  sign.Core().WaitForRecords(texts.size() + 1, 1s);
+  sign.Stop();
+  EXPECT_TRUE(run.ended);
+  EXPECT_TRUE(run.result) << run.failureText;
+  std::vector<std::string> got;
+  for (const auto& record : sign.Core().Records()) got.push_back(record.text);
+  EXPECT_TRUE(got == texts) << got.size() << " records arrived";
+}
+
 // A dialled line on a device with modem lines: carrier detect dropping
 // during a send fails it with the reason and nothing more is written; a
 // carrier that stays on lets the whole file go.
