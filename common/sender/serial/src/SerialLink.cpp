@@ -67,7 +67,7 @@ void SerialLink::SetDialled(bool dialled) {
   dialled_ = dialled;
   carrierSeen_ = false;
   lost_.clear();
-  tail_.clear();
+  noCarrier_.Reset();
 }
 
 bool SerialLink::Dialled() const {
@@ -100,17 +100,6 @@ std::string SerialLink::LostReason() const {
   return hungUp ? kHungUpReason : std::string();
 }
 
-bool SerialLink::SawNoCarrier(const std::string& received) {
-  static constexpr std::string_view kWords = "NO CARRIER";
-  std::string seen = tail_ + received;
-  for (char& c : seen) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  const bool found = seen.find(kWords) != std::string::npos;
-  tail_ = seen.size() >= kWords.size() ? seen.substr(seen.size() - (kWords.size() - 1)) : seen;
-  return found;
-}
-
 bool SerialLink::WaitForRoom(std::size_t length, StopFlag& stop) {
   if (length > 0xFFFF) return false;
   const std::uint16_t handle = port_.DispatcherHandle();
@@ -136,7 +125,7 @@ void SerialLink::TriggerAvail(comm::TVnkCustomComPort& port, std::uint16_t count
   }
   // Marked lost before the words reach the reply buffer: a send woken by
   // them finds the line lost and tries no second attempt.
-  if (dialled && SawNoCarrier(received)) {
+  if (dialled && noCarrier_.Feed(received)) {
     MarkLost(kNoCarrierReason);
     if (lineLost) lineLost(kNoCarrierReason);
   }

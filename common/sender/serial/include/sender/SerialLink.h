@@ -16,6 +16,7 @@ namespace comm {
 class TVnkCustomModem;
 }
 #include "sender/Link.h"
+#include "sender/NoCarrierWatch.h"
 #include "sender/ReplyBuffer.h"
 
 namespace sender {
@@ -72,8 +73,6 @@ class SerialLink : public Link {
 
  private:
   bool WaitForRoom(std::size_t length, StopFlag& stop);
-  // Looks for "NO CARRIER" in what arrived, across the ends of the blocks.
-  bool SawNoCarrier(const std::string& received);
   void MarkLost(const char* reason);
 
   mutable std::mutex lineMutex_;
@@ -82,7 +81,7 @@ class SerialLink : public Link {
   // (a device without modem lines never shows it on).
   mutable bool carrierSeen_ = false;
   mutable std::string lost_;
-  std::string tail_;  // the last bytes received while dialled (main thread)
+  NoCarrierWatch noCarrier_;  // what was received while dialled (main thread)
 
   comm::TVnkCustomComPort& port_;
   ReplyBuffer& reply_;
