@@ -202,6 +202,15 @@ std::int32_t ReadModemStatus(std::uint16_t handle, std::uint8_t keepMask) {
   return detail::ReadModemStatusLocked(*rec, keepMask);
 }
 
+std::uint32_t ModemLines(std::uint16_t handle) {
+  auto rec = AcquirePort(handle);
+  if (!rec) return 0;
+  std::lock_guard lock(rec->portLock);
+  std::uint32_t lines = 0;
+  if (!DeviceModemStatus(rec->device, lines)) return 0;
+  return lines & 0xF0u;
+}
+
 void UpdateModemChanges(std::uint16_t handle) {
   auto rec = AcquirePort(handle);
   if (!rec) return;

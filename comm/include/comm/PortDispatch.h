@@ -219,6 +219,10 @@ std::int32_t SetSWFlow(std::uint16_t handle, std::uint16_t bufferFull, std::uint
 std::int32_t ClearSWFlow(std::uint16_t handle);
 std::int32_t SetFlowChars(std::uint16_t handle, char xon, char xoff);
 std::int32_t ReadModemStatus(std::uint16_t handle, std::uint8_t keepMask);
+// The device's modem lines now (kMsCtsOn | kMsDsrOn | kMsRingOn | kMsRlsdOn),
+// leaving the changes the status triggers look at as they are; 0 for a
+// device without modem lines or an invalid handle. Any thread.
+std::uint32_t ModemLines(std::uint16_t handle);
 void UpdateModemChanges(std::uint16_t handle);
 void RefreshLineErrors(std::uint16_t handle);
 std::int32_t GetLineErrorCode(std::uint16_t handle);

@@ -88,6 +88,23 @@ std::string TSendThrd::FailureText() const {
   return failureText_;
 }
 
+std::string TSendThrd::FailureReason() const {
+  std::lock_guard lock(resultMutex_);
+  return failureReason_;
+}
+
+void TSendThrd::SetFailureReason(std::string reason) {
+  std::lock_guard lock(resultMutex_);
+  failureReason_ = std::move(reason);
+}
+
+void TSendThrd::RecordFailed(int record) {
+  std::string why = link_.LostReason();
+  std::lock_guard lock(resultMutex_);
+  if (why.empty()) why = failureText_;
+  failureReason_ = "record " + std::to_string(record) + " of " + path_ + ": " + why;
+}
+
 void TSendThrd::Execute() {
   bool ok = false;
   replyBuffer_.SetReceiving(true);
@@ -96,12 +113,16 @@ void TSendThrd::Execute() {
   } catch (...) {
     // A read error, a link or GUI-step failure: the send ends as failed.
     ok = false;
+    if (FailureReason().empty()) SetFailureReason(path_ + ": the send ended by an error");
     try {
       SyncSendFailure();
     } catch (...) {
     }
   }
-  if (stop_.Requested()) ok = false;
+  if (stop_.Requested()) {
+    ok = false;
+    SetFailureReason("the send of " + path_ + " was cancelled");
+  }
   replyBuffer_.SetReceiving(false);
   std::lock_guard lock(resultMutex_);
   result_ = ok;
@@ -133,14 +154,15 @@ bool TSendThrd::SendFile(const std::string& path) {
   try {
     bytes = platform::ReadWholeFile(path, cmdfile::kMaxCommandFileBytes);
   } catch (const platform::InOutError& e) {
-    if (e.error() == ENOENT || e.error() == ENOTDIR) {
-      Sync([text = WithPath(options_.missingFileText, path)] { util::ShowWarning(text); });
-    } else {
-      Sync([text = WithPath(options_.invalidFileText, path) + "\n" + e.what()] { util::ShowWarning(text); });
-    }
+    const std::string text = e.error() == ENOENT || e.error() == ENOTDIR
+                                 ? WithPath(options_.missingFileText, path)
+                                 : WithPath(options_.invalidFileText, path) + "\n" + e.what();
+    SetFailureReason(text);
+    Sync([text] { util::ShowWarning(text); });
     return false;
   }
   if (bytes.empty()) {
+    SetFailureReason(path + ": " + options_.emptyFileText);
     Sync([this] { util::ShowWarning(options_.emptyFileText); });
     return false;
   }
@@ -152,12 +174,16 @@ bool TSendThrd::SendFile(const std::string& path) {
   try {
     records = cmdfile::ReadCommandRecords(bytes);
   } catch (const cmdfile::BadCommandFile& e) {
-    Sync([text = WithPath(options_.invalidFileText, path) + "\n" + e.what()] { util::ShowWarning(text); });
+    const std::string text = WithPath(options_.invalidFileText, path) + "\n" + e.what();
+    SetFailureReason(text);
+    Sync([text] { util::ShowWarning(text); });
     SyncSendFailure();
     return false;
   }
   done_ = 0;
+  int number = 0;
   for (const cmdfile::CommandRecord& record : records) {
+    ++number;
     std::string payload = record.Payload();
     done_ += 2 + static_cast<int>(payload.size());
     int percent = static_cast<int>(static_cast<long long>(done_) * 100 / total_);
@@ -165,7 +191,10 @@ bool TSendThrd::SendFile(const std::string& path) {
     if (!Sync([this, percent] { if (view_) view_->ShowProgressBar(percent); })) return false;
     if (!Sync([this, text = statusText_] { if (view_) view_->ShowProgressText(text); })) return false;
     if (!SendRecord(payload)) {
-      if (!stop_.Requested()) SyncSendFailure();
+      if (!stop_.Requested()) {
+        RecordFailed(number);
+        SyncSendFailure();
+      }
       return false;
     }
     if (options_.idleAfterEachRecord && !Sync([] {})) return false;  // SyncIdle
@@ -178,6 +207,8 @@ bool TSendThrd::SendFile(const std::string& path) {
         std::lock_guard lock(resultMutex_);
         failureText_ = "no respond";
       }
+      // What had not left the link when it failed belongs to the last record.
+      RecordFailed(number);
       SyncSendFailure();
     }
     return false;
@@ -198,8 +229,18 @@ bool TSendThrd::SendRecord(const std::string& record) {
       return false;
     }
     if (!awaitAnswer) return true;
+    // The answer can only come once the sign has the whole record: on a slow
+    // line the wait starts when the record has left this machine, or a
+    // record still going out would be sent again.
+    if (!link_.Drain(stop_)) {
+      std::lock_guard lock(resultMutex_);
+      failureText_ = "no respond";
+      return false;
+    }
     WaitEcho();
     if (stop_.Requested()) return false;
+    // A lost line answers nothing more, and no second attempt goes out on it.
+    if (!link_.LostReason().empty()) return false;
     if (!reply_.empty() && reply_[0] == '0') return true;
     std::string reason = AnswerText(reply_);
     if (!reason.empty()) {

@@ -120,6 +120,36 @@ class TcpLinkEnd : public ::testing::Test {
 
   bool Ended() { return TurnUntil([&] { return socket_.state() == QAbstractSocket::UnconnectedState; }, 5000); }
 
+  // A record the link wrote that the socket still holds in its own buffer:
+  // the system's send buffer is small, the send was stopped while it waited
+  // for the system to take the rest, and the event loop has not turned since.
+  void LeaveBytesInTheSocket() {
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(static_cast<int>(socket_.socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &small, sizeof small),
+              0);
+    sender::StopFlag stopped;
+    stopped.Request();
+    EXPECT_FALSE(link_.Write(std::string(kRecordBytes, 'x'), stopped));
+    ASSERT_GT(socket_.bytesToWrite(), 0);
+  }
+
+  // The sign reads everything the system took until the system has had all
+  // of it acknowledged; the event loop does not turn, so the socket hands
+  // over nothing more.
+  void SignReadsWhatTheSystemTook() {
+    char buffer[65536];
+    const auto end = steady_clock::now() + seconds(5);
+    for (;;) {
+      while (::recv(sign_, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+      }
+      int queued = -1;
+      ASSERT_EQ(::ioctl(static_cast<int>(socket_.socketDescriptor()), SIOCOUTQ, &queued), 0);
+      if (queued == 0) return;
+      ASSERT_LT(steady_clock::now(), end) << queued << " bytes never acknowledged";
+      ::usleep(1000);
+    }
+  }
+
   QTcpSocket socket_;
   sender::ReplyBuffer reply_;
   sender::TcpLink link_{socket_, reply_};
@@ -216,6 +246,47 @@ TEST_F(TcpLinkEnd, AConnectedSignThatReadsEverythingCompletesTheJob) {
     EXPECT_EQ(got, kRecordBytes);
     EXPECT_TRUE(sawTheEnd);
   }
+}
+
+// The sign stopped reading and closed its sending side: the connection ends
+// half open, no reset, with most of the record never acknowledged. Judged by
+// the system's count at that moment, the job failed.
+TEST_F(TcpLinkEnd, BytesTheSystemHadNotHadAcknowledgedAtTheEndFailTheJob) {
+  ASSERT_TRUE(link_.Write(std::string(kRecordBytes, 'x'), stop_));
+  ASSERT_EQ(::shutdown(sign_, SHUT_WR), 0);
+  ASSERT_TRUE(Ended());
+  EXPECT_FALSE(link_.FinishJob());
+}
+
+// Bytes the socket never handed to the system are dropped with it when the
+// connection ends: even with all the system took acknowledged, the job failed.
+TEST_F(TcpLinkEnd, BytesNeverHandedToTheSystemFailTheJob) {
+  LeaveBytesInTheSocket();
+  SignReadsWhatTheSystemTook();
+  socket_.abort();
+  EXPECT_FALSE(link_.FinishJob());
+}
+
+// The connection is closing, its end not seen yet: with records written and
+// no judgement of the end, the job is not complete.
+TEST_F(TcpLinkEnd, AnEndNotJudgedYetIsNoCompleteJob) {
+  LeaveBytesInTheSocket();
+  socket_.disconnectFromHost();
+  ASSERT_EQ(socket_.state(), QAbstractSocket::ClosingState);
+  EXPECT_FALSE(link_.FinishJob());
+}
+
+// A new connection counts its bytes afresh: what an earlier one left in its
+// socket does not fail a job that the sign took whole on the new one.
+TEST_F(TcpLinkEnd, ANewConnectionKeepsNoCountsOfTheEarlierOne) {
+  LeaveBytesInTheSocket();
+  ::close(sign_);
+  sign_ = -1;
+  Reconnect();
+  ASSERT_TRUE(link_.Write(std::string(200, 'y'), stop_));
+  ReadAllThenCloseBySign(200);
+  ASSERT_TRUE(Ended());
+  EXPECT_TRUE(link_.FinishJob());
 }
 
 }  // namespace

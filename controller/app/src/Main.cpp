@@ -161,6 +161,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   };
   frmDialUp_->hooks.preparePort = [this] { link_->ReviveModemPort(); };
   frmDialUp_->hooks.connected = [this] {
+    link_->Connected();
     spdDial->setEnabled(false);
     spdHangUp->setEnabled(true);
   };

@@ -1,6 +1,7 @@
 #include "controllerapp/MainLink.h"
 
 #include <QComboBox>
+#include <QToolButton>
 #include <QListWidget>
 
 #include <stdexcept>
@@ -58,6 +59,17 @@ void MainLink::StartUp() {
   serialLink_ = std::make_unique<sender::SerialLink>(*port_, runner_->Reply());
   serialLink_->SetModem(modem_.get());
   runner_->SetSerialLink(serialLink_.get());
+  // The modem's NO CARRIER while no job runs: the line is gone. During a job
+  // the job fails on it and its end offers Dial.
+  serialLink_->lineLost = [this](const std::string&) {
+    OfferDial();
+    if (!runner_->Running()) serialLink_->SetDialled(false);
+  };
+  QObject::connect(runner_.get(), &controller::JobRunner::jobFinished, [this] {
+    if (!serialLink_->Dialled() || serialLink_->LostReason().empty()) return;
+    OfferDial();
+    serialLink_->SetDialled(false);
+  });
   controller::LoadSettings(programDir_, settings_, table_, &settingsRead_);
   controller::FillSignCombo(*main_.cboSigns, table_);
 }
@@ -81,6 +93,16 @@ void MainLink::ReviveModemPort() {
 void MainLink::HangUp() {
   ReviveModemPort();
   dialup::NamingThePort(port_.get(), [this] { modem_->HangUp(); });
+  if (serialLink_) serialLink_->SetDialled(false);
+}
+
+void MainLink::Connected() {
+  if (serialLink_) serialLink_->SetDialled(true);
+}
+
+void MainLink::OfferDial() {
+  main_.spdDial->setEnabled(true);
+  main_.spdHangUp->setEnabled(false);
 }
 
 bool MainLink::Request(int jobType) {

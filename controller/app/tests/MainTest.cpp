@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <optional>
 #include <sys/stat.h>
 #include <functional>
@@ -943,7 +944,8 @@ class MainTest : public QObject {
     m.spdDialClick();
     QVERIFY(dialled);
     RunJob([&] { m.btnS_ResetClick(); }, false);
-    QCOMPARE((*boxes_)->Texts().back(), std::string("Simulated sign: Sended fail !!"));
+    QCOMPARE((*boxes_)->Texts().back(), "Simulated sign: Sended fail !!\nrecord 1 of " +
+                                            m.Link().WindowsDir() + "/Marvanex.MSG: no respond");
     qunsetenv("LEDSIGN_COM1");
   }
 
@@ -1020,6 +1022,71 @@ class MainTest : public QObject {
       if (cancel) window->done(QDialog::Rejected);
     });
     m.spdDial->click();
+  }
+
+  // A dialled line that the modem loses during a job (NO CARRIER after the
+  // wake-up): the job fails with the reason, nothing more goes to the modem,
+  // and Dial is offered again.
+  void aLineLostDuringAJobFailsItAndOffersDialAgain() {
+    Fresh(true);
+    const std::string ini = programDir_ + "/SML_WIN.INI";
+    QVERIFY(platform::WriteProfileString(ini, "Communication", "IS TCP", "0"));
+    QVERIFY(platform::WriteProfileString(ini, "SIGN 1", "TEL", "5551234"));
+    modemsim::ModemOptions options;
+    options.guard = std::chrono::milliseconds(300);
+    options.dropCarrierAfter = 22 + 31 + 2;  // the wake-up of sign 00 on the line
+    options.noCarrierText = "no carrier";
+    modemsim::ModemSim modem(options);
+    qputenv("LEDSIGN_COM1", QByteArray::fromStdString(modem.Start()));
+    TfrmMain& m = Start();
+    DialThroughTheWindow(m, false);
+    QVERIFY(modem.WaitForMode(modemsim::ModemSim::Mode::Online, std::chrono::milliseconds(3000)));
+    QVERIFY(!m.spdDial->isEnabled());
+    QVERIFY(m.spdHangUp->isEnabled());
+    const std::size_t before = modem.ReceivedBytes().size();
+    (*boxes_)->Clear();
+    RunJob([&] { m.btnS_ResetClick(); }, false);
+    QCOMPARE(modem.ReceivedBytes().size() - before, options.dropCarrierAfter);
+    QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Simulated sign: Sended fail !!\nrecord 2 of " +
+                                                        m.Link().WindowsDir() +
+                                                        "/Marvanex.MSG: the modem lost the line (NO CARRIER)"});
+    QVERIFY(m.spdDial->isEnabled());
+    QVERIFY(!m.spdHangUp->isEnabled());
+    main_.reset();
+    qunsetenv("LEDSIGN_COM1");
+  }
+
+  // The line goes away while Hang Up's escape waits out its guard time: the
+  // hang-up command fails on the dead port, and the error says which port
+  // and its device.
+  void aHangUpOnALineThatGoesAwayNamesThePortAndItsDevice() {
+    Fresh(true);
+    const std::string ini = programDir_ + "/SML_WIN.INI";
+    QVERIFY(platform::WriteProfileString(ini, "Communication", "IS TCP", "0"));
+    QVERIFY(platform::WriteProfileString(ini, "SIGN 1", "TEL", "5551234"));
+    modemsim::ModemOptions options;
+    options.guard = std::chrono::milliseconds(300);
+    modemsim::ModemSim modem(options);
+    const std::string slave = modem.Start();
+    qputenv("LEDSIGN_COM1", QByteArray::fromStdString(slave));
+    TfrmMain& m = Start();
+    DialThroughTheWindow(m, false);
+    QVERIFY(modem.WaitForMode(modemsim::ModemSim::Mode::Online, std::chrono::milliseconds(3000)));
+    // The connection's last step (the wait for the speed's tag) is over.
+    QVERIFY(QTest::qWaitFor([&] { return !m.Link().VnkModemS().IsDialing(); }, 5000));
+    (*boxes_)->Clear();
+    std::thread away([&modem] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      modem.Stop();
+    });
+    m.spdHangUp->click();
+    away.join();
+    QVERIFY(QTest::qWaitFor([&] { return !(*boxes_)->Texts().empty(); }, 3000));
+    const std::string named = "COM1 (" + slave + "): ";
+    const std::string shown = (*boxes_)->Texts().front();
+    QVERIFY2(shown.substr(0, named.size()) == named, shown.c_str());
+    main_.reset();
+    qunsetenv("LEDSIGN_COM1");
   }
 
   // After the modem's tty went away and came back, Dial and Hang Up open the

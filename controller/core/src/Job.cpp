@@ -16,6 +16,7 @@ namespace {
 class NoLink : public sender::Link {
  public:
   bool Write(std::string_view, sender::StopFlag&) override { return false; }
+  std::string LostReason() const override { return "no serial port is set up"; }
 };
 
 }  // namespace
@@ -176,9 +177,9 @@ bool JobRunner::CheckFile(const std::string& path) {
     rules.wakeUpAtSigns = cmdfile::kWakeUpAtSigns;
     rules.messageName.reset();
   }
-  refusal_ = cmdfile::MessageFileRefusal(path, rules);
-  if (refusal_.empty()) return true;
-  util::ShowWarning(refusal_);
+  failureReason_ = cmdfile::MessageFileRefusal(path, rules);
+  if (failureReason_.empty()) return true;
+  util::ShowWarning(failureReason_);
   return false;
 }
 
@@ -206,6 +207,7 @@ bool JobRunner::Send(const std::string& path) {
   sender::Link* link = settings_.IsTcp() ? static_cast<sender::Link*>(&tcpLink_) : serialLink_;
   if (link == nullptr) link = &none;
   sendResult_ = sending_.Send(path, options, *link, reply_);
+  if (!sendResult_) failureReason_ = sending_.FailureReason();
   return sendResult_;
 }
 
@@ -241,6 +243,7 @@ bool JobRunner::RunSteps(int jobType, const cmdfile::ControllerContext& context)
              Send(cmdfile::WriteOverFile(context));
     default:
       sendResult_ = false;
+      failureReason_ = "no job to run";
       return false;
   }
 }
@@ -258,22 +261,28 @@ void JobRunner::RunJob() {
     context.crcCheck = settings_.crcCheck != 0;
     context.clock = clock_;
     sendResult_ = false;
-    refusal_.clear();
+    failureReason_.clear();
     if (RunFilesSound(jobType)) RunSteps(jobType, context);
     success = sendResult_;
     // Over TCP the job is done only when the sign has every byte of it.
-    if (success && settings_.IsTcp()) success = tcpLink_.FinishJob();
+    if (success && settings_.IsTcp()) {
+      success = tcpLink_.FinishJob();
+      if (!success) failureReason_ = "the sign's system did not acknowledge every byte of the job";
+    }
     const TSignRecord* sign = SignEntry(table_, signNumber_);
     std::string text = (sign ? sign->name : std::string()) + (success ? ": Sended completely !!" : ": Sended fail !!");
-    if (!success && !refusal_.empty()) text += "\n" + refusal_;
+    if (success) failureReason_.clear();
+    if (!success && !failureReason_.empty()) text += "\n" + failureReason_;
     report = platform::ToQt(text);
     util::ShowInfo(text);
   } catch (const std::exception& e) {
     success = false;
+    failureReason_ = e.what();
     report = platform::ToQt(e.what());
     util::ShowWarning(e.what());
   } catch (...) {
     success = false;
+    failureReason_ = "Unknown error";
     util::ShowWarning("Unknown error");
   }
   running_ = false;

@@ -80,7 +80,9 @@ TEST_F(DeadLine, TheNextJobReopensTheDeadPortAndSendsByteExactly) {
   for (const auto& e : second_->Records()) raw.push_back(e.raw);
   EXPECT_EQ(raw, coretest::ResetRecordsOnTheLink());
   EXPECT_FALSE(port_.DeviceFailed());
-  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!", "Front: Sended completely !!"}));
+  ASSERT_EQ(boxes_->Texts().size(), 2u);
+  EXPECT_EQ(boxes_->Texts()[0].substr(0, boxes_->Texts()[0].find('\n')), "Front: Sended fail !!");
+  EXPECT_EQ(boxes_->Texts()[1], "Front: Sended completely !!");
   // The reopen stopped the modem component with the old port; it runs again.
   EXPECT_TRUE(modem_.ModemStarted());
 }
@@ -97,7 +99,8 @@ TEST_F(DeadLine, AHangUpOnTheNextToLastRecordFailsTheJobWithoutCrc) {
   }));
   EXPECT_FALSE(success_);
   ASSERT_EQ(first_->Records().size(), 2u) << "the last record never reached the sign";
-  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!"}));
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!\nrecord 3 of " + dir_.path() +
+                                                       "/Marvanex.MSG: the line hung up"}));
 }
 
 TEST_F(DeadLine, StillUnpluggedTheJobFailsAndTheJobAfterTriesAgain) {

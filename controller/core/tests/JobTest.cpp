@@ -120,8 +120,8 @@ TEST_F(Jobs, SequenceWhoseSecondFileIsRefusedStopsThere) {
   EXPECT_FALSE(success_);
   sim_.WaitForRecords(8, milliseconds(300));
   EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{F,ONE}", "{A}", "{F,TWO}", "{B}", "{B}", "{B}"}));
-  // The sign chosen when the job was asked for.
-  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Back: Sended fail !!"}));
+  // The sign chosen when the job was asked for; the record, its file and the sign's answer.
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Back: Sended fail !!\nrecord 2 of " + r.sequence[1] + ": CRC error"}));
   EXPECT_EQ(boxes_->Beeps(), 1);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/SEQ.MSG"));
   EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/OVER.MSG"));
@@ -189,7 +189,7 @@ TEST_F(Jobs, ConnectionDroppedMidJobFails) {
   ASSERT_TRUE(WaitForJob());
   EXPECT_FALSE(success_);
   EXPECT_EQ(Seen(), (std::vector<std::string>{"{N07,M=AML,D=24 12 09 03 10 05}", "{F,ONE}"}));
-  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!"}));
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!\nrecord 2 of " + r.sequence[0] + ": no respond"}));
   EXPECT_EQ(runner_->JobType(), kJobNone);
 }
 
@@ -200,11 +200,11 @@ TEST_F(Jobs, SignClosingRightAfterARecordWithoutCrc) {
   struct Case {
     int dropAfter;
     bool success;
-    const char* box;
+    std::string box;
   };
   const std::vector<Case> cases = {
       {9, true, "Front: Sended completely !!"},
-      {8, false, "Front: Sended fail !!"},
+      {8, false, "Front: Sended fail !!\nrecord 1 of " + dir_.path() + "/OVER.MSG: no respond"},
   };
   settings_.crcCheck = 0;
   for (const Case& c : cases) {
@@ -299,7 +299,8 @@ TEST_F(Jobs, CancelStopsTheSendAndTheJobFails) {
   EXPECT_LT(steady_clock::now() - start, seconds(6));
   EXPECT_FALSE(success_);
   EXPECT_EQ(Seen().size(), 1u);
-  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!"}));
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!\nthe send of " + dir_.path() +
+                                                       "/Marvanex.MSG was cancelled"}));
   // The stopped send left nothing behind: the next job runs whole and is not
   // cut short by the old thread's end.
   poll.stop();
@@ -342,7 +343,8 @@ TEST_F(Jobs, SerialModeWithoutAPortFailsAndReportsTheSign) {
   EXPECT_TRUE(runner_->LinkReady());
   ASSERT_TRUE(WaitForJob());
   EXPECT_FALSE(success_);
-  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Back: Sended fail !!"}));
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Back: Sended fail !!\nrecord 1 of " + dir_.path() +
+                                                       "/Marvanex.MSG: no serial port is set up"}));
   EXPECT_EQ(runner_->JobType(), kJobNone);
   EXPECT_FALSE(runner_->LinkReady());
 }
@@ -352,7 +354,8 @@ TEST_F(Jobs, ReportWithAnEmptySignListNamesNoEntry) {
   table_ = SignTable{};
   ASSERT_TRUE(runner_->RequestJob(kJobRunAll, Request(-1)));
   ASSERT_TRUE(WaitForJob());
-  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{": Sended fail !!"}));
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{": Sended fail !!\nrecord 1 of " + dir_.path() +
+                                                       "/Marvanex.MSG: no serial port is set up"}));
 }
 
 // A window manager draws its own buttons on any title bar it draws (some

@@ -118,8 +118,42 @@ TEST_F(SerialJobs, SequenceWhoseSecondFileIsRefused) {
   sim_.WaitForRecords(8, milliseconds(300));
   EXPECT_EQ(Seen(), (std::vector<std::string>{"{N07,M=AML,D=24 12 09 03 10 05,S}", "{F,ONE}", "{A}", "{F,TWO}", "{B}",
                                               "{B}", "{B}"}));
-  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!"}));
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!\nrecord 2 of " + r.sequence[1] + ": CRC error"}));
 }
+
+// The report names the record that failed, its file, and the sign's answer
+// to its third attempt.
+struct RefusedAnswer {
+  const char* script;  // the sign's answers from the wake-up on
+  const char* reason;
+};
+
+class SerialJobRefusals : public SerialJobs, public ::testing::WithParamInterface<RefusedAnswer> {};
+
+TEST_P(SerialJobRefusals, TheReportSaysWhichRecordOfWhichFileAndTheSignsAnswer) {
+  settings_.crcWaitMs = 300;
+  sim_.SetScript(GetParam().script);
+  JobRequest r{0, "07", {}, {}, "", "", 0};
+  r.sequence = {Msg("one.msg", "{A}"), files_.Write("two.msg", [] {
+                  std::vector<std::uint8_t> bytes = testbytes::Record("{F,TWO}", testbytes::BitwiseCrc("F,TWO"));
+                  const auto second = testbytes::Record("{B}", testbytes::BitwiseCrc("B"));
+                  bytes.insert(bytes.end(), second.begin(), second.end());
+                  return bytes;
+                }())};
+  ASSERT_TRUE(runner_->RequestJob(kJobSequence, r));
+  ASSERT_TRUE(WaitForJob());
+  EXPECT_FALSE(success_);
+  EXPECT_EQ(boxes_->Texts(),
+            (std::vector<std::string>{"Front: Sended fail !!\nrecord 2 of " + r.sequence[1] + ": " + GetParam().reason}));
+  EXPECT_EQ(runner_->FailureReason(), "record 2 of " + r.sequence[1] + ": " + GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SerialJobRefusals,
+                         ::testing::Values(RefusedAnswer{"0,0,0,0,2,2,2", "unknown command"},
+                                           RefusedAnswer{"0,0,0,0,1,3,3", "illegal value in parameter"},
+                                           RefusedAnswer{"0,0,0,0,4,4,4", "command format error"},
+                                           RefusedAnswer{"0,0,0,0,5,5,5", "insufficient memory"},
+                                           RefusedAnswer{"0,0,0,0,-,-,-", "no respond"}));
 
 TEST_F(SerialJobs, SequenceAcceptedRunsToOver) {
   JobRequest r{0, "07", {}, {}, "", "", 0};
@@ -252,7 +286,8 @@ TEST_F(SerialJobs, ClosedPortFailsTheJob) {
   ASSERT_TRUE(WaitForJob());
   EXPECT_FALSE(success_);
   EXPECT_TRUE(sim_.Records().empty());
-  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!"}));
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!\nrecord 1 of " +
+                                                       dir_.path() + "/Marvanex.MSG: no respond"}));
 }
 
 }  // namespace

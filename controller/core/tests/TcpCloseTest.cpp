@@ -227,7 +227,7 @@ TEST_F(TcpClose, ASignThatNeverReadsFailsTheJobInBoundedTime) {
   std::string got;
   EXPECT_FALSE(Run(sign, 100, 10000, took, got));  // a 1 MB job
   EXPECT_LT(took, seconds(40));
-  EXPECT_EQ(boxes_->Texts().back(), "Front: Sended fail !!");
+  EXPECT_EQ(boxes_->Texts().back(), "Front: Sended fail !!\nthe sign's system did not acknowledge every byte of the job");
 }
 
 // Without CRC checking nothing answers: a sign that closes as soon as the
@@ -237,9 +237,10 @@ TEST_F(TcpClose, ASignClosingRightAfterTheEndCommandHadTheWholeJob) {
   struct Case {
     const char* last;
     bool success;
-    const char* box;
+    std::string box;
   };
-  const Case cases[] = {{"{E}", true, "Front: Sended completely !!"}, {"{RX,BIG}", false, "Front: Sended fail !!"}};
+  const Case cases[] = {{"{E}", true, "Front: Sended completely !!"},
+                        {"{RX,BIG}", false, "Front: Sended fail !!\nrecord 1 of " + dir_.path() + "/OVER.MSG: no respond"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.last);
     boxes_->Clear();

@@ -279,6 +279,23 @@ TEST_F(DialUp, ADialOnALineThatWentAwayNamesThePort) {
   if (form->Dialer().Dialing()) form->btnAbort->click();
 }
 
+// The line goes away while a dial waits for its answer: Break's cancel
+// fails on the dead port, and the error says which port and its device.
+TEST_F(DialUp, ABreakOnALineThatWentAwayNamesThePortAndItsDevice) {
+  sim->SetDialScript("-");
+  form->show();
+  PumpFor(milliseconds(20));
+  form->btnOk->click();
+  ASSERT_TRUE(Shown("Starting a new dial attempt!"));
+  sim->Stop();
+  ASSERT_TRUE(PumpUntil([&] { return port.DeviceFailed(); }, milliseconds(3000)));
+  platform::ScopedRecordingBoxes boxes;
+  form->btnAbort->click();
+  ASSERT_TRUE(PumpUntil([&] { return !boxes->Texts().empty(); }, milliseconds(3000)));
+  const std::string named = "COM12 (" + link + "): ";
+  EXPECT_EQ(boxes->Texts().front().substr(0, named.size()), named) << boxes->Texts().front();
+}
+
 TEST_F(DialUp, EndToEndDialSendAResetOverTheLineAndHangUp) {
   sim->SetDialScript("CONNECT 9600");
   form->open();

@@ -358,6 +358,10 @@ void ModemSim::OnDataByte(char c, SteadyClock::time_point now) {
   if (pluses_ > 0) FlushHeldPluses(now);
   sign_.Feed(kModemSignConnection, std::string_view(&c, 1), now);
   lastData_ = now;
+  if (options_.dropCarrierAfter != 0 && ++dataBytes_ == options_.dropCarrierAfter) {
+    HangUp(now, "carrier lost");
+    Result(options_.noCarrierText, now);
+  }
 }
 
 void ModemSim::FlushHeldPluses(SteadyClock::time_point now) {
@@ -519,6 +523,7 @@ void ModemSim::Timers(SteadyClock::time_point now) {
     dialing_.reset();
     if (o.Connects()) {
       mode_ = Mode::Online;
+      dataBytes_ = 0;
       connectText_ = o.result;
       lastData_ = now;
       pluses_ = 0;

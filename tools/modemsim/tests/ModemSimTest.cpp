@@ -175,6 +175,20 @@ TEST_F(ModemOnPty, DataModePassesRecordsToTheSignAndItsAnswersBack) {
   EXPECT_EQ(modem->Commands().size(), 1u);
 }
 
+// The far end hangs up after a given number of data bytes: the modem says
+// so in the words it is given and takes what follows as commands.
+TEST_F(ModemOnPty, TheCarrierDropsAfterItsNumberOfDataBytes) {
+  ModemOptions o = Fast();
+  o.dropCarrierAfter = 6;
+  o.noCarrierText = "no carrier";
+  Open(o);
+  Connect();
+  WriteAll(fd, "{E}xyz");
+  EXPECT_EQ(ReadSome(fd, 14, milliseconds{3000}).bytes, "\r\nno carrier\r\n");
+  EXPECT_EQ(modem->CurrentMode(), Mode::Command);
+  EXPECT_EQ(Say("AT\r", 9), "AT\r\r\nOK\r\n") << "a command once the call is gone";
+}
+
 TEST_F(ModemOnPty, LateAndScriptedSignAnswersComeThroughTheModem) {
   Open();
   Connect("CONNECT 14400/ARQ/V42BIS");

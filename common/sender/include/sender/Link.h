@@ -2,6 +2,7 @@
 // The link to the sign as the sender sees it: a record's bytes go out through
 // Write, called on the sender thread; the answers come back through the
 // ReplyBuffer that the link's receive handler (on the GUI thread) fills.
+#include <string>
 #include <string_view>
 
 #include "sender/StopFlag.h"
@@ -21,6 +22,9 @@ class Link {
   // that was written has left the machine, with no hang-up or device error
   // seen before. A link that hands its bytes on at once has nothing to wait for.
   virtual bool Drain(StopFlag&) { return true; }
+  // Why the link can carry nothing more (a dialled line the modem or the
+  // carrier-detect line says is lost); empty while it can. Any thread.
+  virtual std::string LostReason() const { return {}; }
 };
 
 }  // namespace sender

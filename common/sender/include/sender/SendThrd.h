@@ -83,12 +83,20 @@ class TSendThrd {
   bool Result() const;
   bool WasStopped() const { return stop_.Requested(); }
   std::string FailureText() const;
+  // Why the send failed, for the job's report: the warning it showed, or
+  // which record of the file failed and why ("record 2 of <path>: CRC
+  // error", or the lost line); empty while it has not failed.
+  std::string FailureReason() const;
 
  private:
   void Execute();
   bool SendFile(const std::string& path);
   bool SendRecord(const std::string& record);
   bool Transmit();
+  // The record numbered `record` (from 1) failed: the reason is the lost
+  // line when the link has one, else the sign's answer.
+  void RecordFailed(int record);
+  void SetFailureReason(std::string reason);
   void WaitEcho();
   // A synchronous step on the GUI thread; false when the stop withdrew it.
   bool Sync(std::function<void()> fn);
@@ -112,6 +120,7 @@ class TSendThrd {
   mutable std::mutex resultMutex_;
   bool result_ = false;
   std::string failureText_;
+  std::string failureReason_;
   std::atomic<bool> finished_{false};
   std::thread thread_;
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "comm/CommExcept.h"
+#include "comm/DevLayer.h"
 #include "comm/ModemComp.h"
 #include "comm/PortDispatch.h"
 
@@ -13,6 +14,9 @@ bool SerialLink::Write(std::string_view bytes, StopFlag& stop) {
   const std::string text(bytes);
   for (;;) {
     if (stop.Requested()) return false;
+    // Nothing goes to a modem that has left the call: it would take the
+    // records as commands.
+    if (!LostReason().empty()) return false;
     try {
       port_.WriteText(text);
       return true;
@@ -52,7 +56,48 @@ std::string SerialLink::Revive() {
 bool SerialLink::Drain(StopFlag& stop) {
   const std::uint16_t handle = port_.DispatcherHandle();
   ScopedWaker waker(stop, [handle] { comm::WakeOutputWaiters(handle); });
-  return comm::WaitOutputSent(handle, [&stop] { return stop.Requested(); }) == 0 && !stop.Requested();
+  const bool sent = comm::WaitOutputSent(handle, [this, &stop] {
+                      return stop.Requested() || !LostReason().empty();
+                    }) == 0;
+  return sent && !stop.Requested() && LostReason().empty();
+}
+
+void SerialLink::SetDialled(bool dialled) {
+  std::lock_guard lock(lineMutex_);
+  dialled_ = dialled;
+  carrierSeen_ = false;
+  lost_.clear();
+  noCarrier_.Reset();
+}
+
+bool SerialLink::Dialled() const {
+  std::lock_guard lock(lineMutex_);
+  return dialled_;
+}
+
+void SerialLink::MarkLost(const char* reason) {
+  {
+    std::lock_guard lock(lineMutex_);
+    if (!dialled_ || !lost_.empty()) return;
+    lost_ = reason;
+  }
+  // A drain waiting for the line looks again and ends.
+  comm::WakeOutputWaiters(port_.DispatcherHandle());
+}
+
+std::string SerialLink::LostReason() const {
+  const std::uint16_t handle = port_.DispatcherHandle();
+  // A line that hung up under the port carries nothing more, dialled or not.
+  const bool hungUp = handle != 0 && comm::PortDeviceFailed(handle);
+  std::lock_guard lock(lineMutex_);
+  if (!lost_.empty()) return lost_;
+  if (dialled_) {
+    const bool carrier = (comm::ModemLines(handle) & comm::kMsRlsdOn) != 0;
+    if (carrier) carrierSeen_ = true;
+    if (!carrier && carrierSeen_) lost_ = kCarrierDropReason;
+    if (!lost_.empty()) return lost_;
+  }
+  return hungUp ? kHungUpReason : std::string();
 }
 
 bool SerialLink::WaitForRoom(std::size_t length, StopFlag& stop) {
@@ -73,6 +118,17 @@ void SerialLink::TriggerAvail(comm::TVnkCustomComPort& port, std::uint16_t count
     // The port closed meanwhile: nothing came.
   }
   received.resize(got);
+  bool dialled = false;
+  {
+    std::lock_guard lock(lineMutex_);
+    dialled = dialled_ && lost_.empty();
+  }
+  // Marked lost before the words reach the reply buffer: a send woken by
+  // them finds the line lost and tries no second attempt.
+  if (dialled && noCarrier_.Feed(received)) {
+    MarkLost(kNoCarrierReason);
+    if (lineLost) lineLost(kNoCarrierReason);
+  }
   reply_.Append(received);
 }
 

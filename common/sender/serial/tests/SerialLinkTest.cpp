@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "SenderTestSupport.h"
 #include "SlowFakeLine.h"
 #include "SlowLine.h"
+#include "SlowSign.h"
 #include "comm/PortDispatch.h"
 #include "comm/SerialPort.h"
 #include "sender/ReplyBuffer.h"
@@ -144,6 +146,45 @@ TEST_F(SerialLinkOnPty, AnAnswerKeepsItsFirstBytesUpToTheCapacity) {
   EXPECT_EQ(reply_.Copy(), "") << "a send's end empties it";
 }
 
+// The answer wait on a slow line, at the slowest and the fastest bit rate
+// the port offers: a pseudo-terminal has no bit rate of its own, so the sign
+// reads slowly and a record larger than the pseudo-terminal's buffer takes
+// longer to leave the port than the sign takes to answer once it has all of
+// it. Timed from the record's queueing, the wait would run out while the
+// record is still going and the record would go again.
+class SlowLineAnswerWait : public SerialLinkOnPty, public ::testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(SlowLineAnswerWait, EachRecordArrivesOnceAndIsAccepted) {
+  port_.SetBaud(GetParam());
+  // Room for the whole record in the port's buffer.
+  port_.SetOutSize(65000);
+  port_.SetOpen(false);
+  port_.SetOpen(true);
+  ASSERT_TRUE(port_.Open());
+  const std::vector<std::string> texts = {"{A}", "{" + std::string(59998, 'b') + "}", "{C}"};
+  sendertest::TempDir dir;
+  const std::string path = dir.Write("slow.msg", sendertest::FileOf(texts));
+  // 60000 bytes at 24000 a second: 2.5 s until the sign has the record, of
+  // which the last 0.7 s or so come from the pseudo-terminal's buffer once
+  // the port has handed over its last byte. The answer wait is 1.5 s.
+  sendertest::SlowSign sign(pty_.Master(), 24000);
+  sender::SendOptions options;
+  options.crcCheck = true;
+  options.signId = "01";
+  options.crcWaitMs = 1500;
+  const auto run = sendertest::RunSend(path, options, link_, reply_, {}, 60000);
+  sign.Core().WaitForRecords(texts.size() + 1, 2s);
+  sign.Stop();
+  EXPECT_TRUE(run.ended);
+  EXPECT_TRUE(run.result) << run.failureText;
+  std::vector<std::string> got;
+  for (const auto& record : sign.Core().Records()) got.push_back(record.text);
+  EXPECT_EQ(got.size(), texts.size()) << "a record went out again while it was still leaving";
+  EXPECT_TRUE(got == texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SlowLineAnswerWait, ::testing::Values(150, 115200));
+
 class SerialLinkOnAQueueingDevice : public sendertest::QueueingDeviceTest {
  protected:
   void SetUp() override {
@@ -183,5 +224,77 @@ TEST_F(SerialLinkOnAQueueingDevice, AHangUpBeforeTheDeviceQueueIsEmptyFailsTheSe
   EXPECT_EQ(run.failureText, "no respond");
   EXPECT_TRUE(port_.DeviceFailed()) << "the next job opens the port again";
 }
+
+// The case as it happens on a serial line: a 304-byte record at 2400 bit/s
+// takes 1.3 s to leave the device's own queue, longer than the default
+// answer wait of 1000 ms; the sign answers once it has the record.
+TEST_F(SerialLinkOnAQueueingDevice, TheAnswerWaitStartsWhenTheRecordHasLeftTheDevice) {
+  port_.SetOpen(false);
+  port_.OnTriggerAvail = [this](comm::TVnkCustomComPort& p, std::uint16_t n) { link_.TriggerAvail(p, n); };
+  OpenPort(2400);
+  const std::vector<std::string> texts = {"{A}", "{" + std::string(300, 'm') + "}", "{C}"};
+  const std::string path = dir_.Write("uart.msg", sendertest::FileOf(texts));
+  sendertest::SlowSign sign(comm::fake::PeerFd(device_), 240);
+  sender::SendOptions options;
+  options.crcCheck = true;
+  options.signId = "01";
+  const auto run = sendertest::RunSend(path, options, link_, reply_, {}, 30000);
+  sign.Core().WaitForRecords(texts.size() + 1, 1s);
+  sign.Stop();
+  EXPECT_TRUE(run.ended);
+  EXPECT_TRUE(run.result) << run.failureText;
+  std::vector<std::string> got;
+  for (const auto& record : sign.Core().Records()) got.push_back(record.text);
+  EXPECT_TRUE(got == texts) << got.size() << " records arrived";
+}
+
+// A dialled line on a device with modem lines: carrier detect dropping
+// during a send fails it with the reason and nothing more is written; a
+// carrier that stays on lets the whole file go.
+struct CarrierCase {
+  bool drops;
+  bool success;
+};
+
+class CarrierDetect : public sendertest::QueueingDeviceTest, public ::testing::WithParamInterface<CarrierCase> {
+ protected:
+  void SetUp() override {
+    sendertest::App();
+    OpenPort(9600);
+    comm::fake::SetModemStatus(device_, comm::kMsRlsdOn | comm::kMsDsrOn | comm::kMsCtsOn);
+    link_.SetDialled(true);
+  }
+};
+
+TEST_P(CarrierDetect, ADroppedCarrierEndsTheSendAndNothingMoreIsWritten) {
+  const std::vector<std::string> texts = {"{A}", "{B}", "{C}", "{D}"};
+  sendertest::TempDir dir;
+  const std::string path = dir.Write("dial.msg", sendertest::FileOf(texts));
+  // The far end reads what comes; once it has the first two records the
+  // carrier goes (when the case drops it).
+  const std::size_t twoRecords = 2 * (3 + 2);
+  const std::int32_t device = device_;
+  comm_test::SlowLine line(comm::fake::PeerFd(device_), 100000, GetParam().drops ? twoRecords : comm_test::SlowLine::kNever,
+                           [device] { comm::fake::SetModemStatus(device, comm::kMsDsrOn | comm::kMsCtsOn); });
+  const auto run = sendertest::RunSend(path, sender::SendOptions{}, link_, reply_);
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(run.result, GetParam().success);
+  if (GetParam().success) {
+    const auto end = steady_clock::now() + 3s;
+    while (line.Got().size() < 4 * 5 && steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(line.Got().size(), 4u * 5u);
+    EXPECT_TRUE(link_.LostReason().empty());
+    return;
+  }
+  line.Stop();
+  EXPECT_EQ(link_.LostReason(), sender::SerialLink::kCarrierDropReason);
+  // What the device still holds beyond the two records: nothing.
+  char rest[64];
+  const ssize_t more = ::recv(comm::fake::PeerFd(device_), rest, sizeof rest, MSG_DONTWAIT);
+  EXPECT_LE(more, 0) << "written after the carrier dropped";
+  EXPECT_EQ(line.Got().size(), twoRecords);
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, CarrierDetect, ::testing::Values(CarrierCase{true, false}, CarrierCase{false, true}));
 
 }  // namespace

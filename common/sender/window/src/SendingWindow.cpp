@@ -94,18 +94,23 @@ TfrmSending::~TfrmSending() {
 
 bool TfrmSending::Send(const std::string& path, const SendOptions& options, Link& link, ReplyBuffer& reply) {
   pending_ = std::make_unique<Pending>(Pending{path, options, &link, &reply});
+  failureReason_.clear();
   ++generation_;
   tmrTimer.stop();
   exec();
   pending_.reset();
   tmrTimer.stop();
-  if (!thread_) return false;
+  if (!thread_) {
+    failureReason_ = "the send of " + path + " did not start";
+    return false;
+  }
   // Closed by Cancel (or otherwise) before the thread ended: stop it. Either
   // way the send is over only when its thread has ended.
   const bool endedByItself = thread_->Finished();
   if (!endedByItself) thread_->Terminate();
   thread_->WaitFor();
   bool result = endedByItself && thread_->Result();
+  if (!result) failureReason_ = endedByItself ? thread_->FailureReason() : "the send of " + path + " was cancelled";
   thread_.reset();
   return result;
 }

@@ -56,7 +56,11 @@ class MainLink {
   // naming the port, when the reopen fails.
   void ReviveModemPort();
   // Hangs the modem up on a revived port; an error of the port names it.
+  // The line is no longer a dialled one.
   void HangUp();
+  // The modem connected: the line is a dialled one, watched for its loss
+  // until it is hung up. A lost line offers Dial again.
+  void Connected();
 
   comm::TVnkComPort& VnkComPortS() { return *port_; }
   comm::TVnkModem& VnkModemS() { return *modem_; }
@@ -78,6 +82,8 @@ class MainLink {
   std::string windowsDir_;
   std::string programDir_;
   int playingTimes_ = 0;
+  // Dial on, Hang Up off: the line is not (or no longer) dialled.
+  void OfferDial();
   std::unique_ptr<comm::TVnkComPort> port_;
   std::unique_ptr<comm::TVnkModem> modem_;
   std::unique_ptr<settings::ComPortSetup> serialSetup_;

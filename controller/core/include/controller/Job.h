@@ -74,6 +74,9 @@ class JobRunner : public QObject {
   bool Running() const { return running_; }
   // The outcome of the last send.
   bool SendResult() const { return sendResult_; }
+  // Why the last job failed, shown on the report's second line; empty after
+  // a job that succeeded.
+  const std::string& FailureReason() const { return failureReason_; }
   // The text the sign sent since the last transmission; the serial port's
   // receive handler appends to it.
   sender::ReplyBuffer& Reply() { return reply_; }
@@ -120,7 +123,9 @@ class JobRunner : public QObject {
   bool connecting_ = false;  // a connect of ours is under way
   bool running_ = false;
   bool sendResult_ = false;
-  std::string refusal_;  // why a file of the job was refused, for its report
+  // Why the job under way failed: set by whatever ends it as failed (a send,
+  // a refused file, the end over TCP) and shown under ": Sended fail !!".
+  std::string failureReason_;
   JobRequest request_;  // taken when the job was asked for
   int signNumber_ = 0;
 

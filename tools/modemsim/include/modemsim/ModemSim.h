@@ -56,6 +56,10 @@ struct ModemOptions {
   milliseconds splitGap{5};       // pause between pieces
   std::string logFile;            // commands and replies, appended
   signsim::SignOptions sign;      // the sign behind the modem
+  // The far end hangs up once this many data bytes came after CONNECT (0:
+  // never): the modem says `noCarrierText` and is back in command mode.
+  std::size_t dropCarrierAfter = 0;
+  std::string noCarrierText = "NO CARRIER";
 };
 
 struct ModemLogEntry {
@@ -142,6 +146,7 @@ class ModemSim {
   SteadyClock::time_point dialDue_{};
   std::string connectText_;
   SteadyClock::time_point lastData_{};  // last byte from the program in data mode
+  std::size_t dataBytes_ = 0;            // data bytes since CONNECT
   int pluses_ = 0;
   SteadyClock::time_point lastPlus_{};
   std::optional<SteadyClock::time_point> escapeDue_;

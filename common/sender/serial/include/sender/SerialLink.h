@@ -4,8 +4,11 @@
 // component's data-available event (on the main thread) reads what came in
 // and appends it to the reply buffer.
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
+
+#include <functional>
 
 #include "comm/SerialPort.h"
 
@@ -13,6 +16,7 @@ namespace comm {
 class TVnkCustomModem;
 }
 #include "sender/Link.h"
+#include "sender/NoCarrierWatch.h"
 #include "sender/ReplyBuffer.h"
 
 namespace sender {
@@ -51,8 +55,33 @@ class SerialLink : public Link {
   // block and appends them to the reply buffer. Main thread only.
   void TriggerAvail(comm::TVnkCustomComPort& port, std::uint16_t count);
 
+  // The port carries a dialled line: from the modem's CONNECT (true) until
+  // it is hung up or lost (false). While it does, the modem's "NO CARRIER"
+  // (in any letter case) or, on a device that has one, the carrier-detect
+  // line dropping loses the line: nothing more is written, a send under way
+  // fails with the reason, and `lineLost` runs. Main thread.
+  void SetDialled(bool dialled);
+  bool Dialled() const;
+  // Runs on the main thread when the modem's words lose the line; a dropped
+  // carrier-detect line is seen by the send, which reports it itself.
+  std::function<void(const std::string& reason)> lineLost;
+  std::string LostReason() const override;
+
+  static constexpr const char* kNoCarrierReason = "the modem lost the line (NO CARRIER)";
+  static constexpr const char* kCarrierDropReason = "the modem lost the line (carrier detect dropped)";
+  static constexpr const char* kHungUpReason = "the line hung up";
+
  private:
   bool WaitForRoom(std::size_t length, StopFlag& stop);
+  void MarkLost(const char* reason);
+
+  mutable std::mutex lineMutex_;
+  bool dialled_ = false;
+  // Carrier detect was seen on since the dial: only then is its drop a loss
+  // (a device without modem lines never shows it on).
+  mutable bool carrierSeen_ = false;
+  mutable std::string lost_;
+  NoCarrierWatch noCarrier_;  // what was received while dialled (main thread)
 
   comm::TVnkCustomComPort& port_;
   ReplyBuffer& reply_;

@@ -43,6 +43,9 @@ class TfrmSending : public QDialog, public SendView {
   // One send of `path`, the window shown modally; returns the send's outcome
   // (false also when it was cancelled).
   bool Send(const std::string& path, const SendOptions& options, Link& link, ReplyBuffer& reply);
+  // Why the last send failed (the thread's reason, or its cancelling);
+  // empty after a send that succeeded.
+  const std::string& FailureReason() const { return failureReason_; }
 
   void ShowProgressBar(int percent) override;
   void ShowProgressText(const std::string& text) override;
@@ -78,6 +81,7 @@ class TfrmSending : public QDialog, public SendView {
   };
   std::unique_ptr<Pending> pending_;
   std::unique_ptr<TSendThrd> thread_;  // the current send thread
+  std::string failureReason_;
   int generation_ = 0;  // tells a late end handler of an earlier send from this one's
   QPoint dragOffset_;   // where the title bar was grabbed, from the window's corner
   bool dragging_ = false;
