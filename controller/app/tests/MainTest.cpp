@@ -125,6 +125,15 @@ class MainTest : public QObject {
   std::unique_ptr<platform::ScopedRecordingBoxes> boxes_;
   std::unique_ptr<TfrmMain> main_;
 
+  // A fresh program folder whose settings put the first sign, with a
+  // telephone number, on the serial line (COM1), as a dialled sign is.
+  void FreshOnTheSerialLineWithATelephoneNumber() {
+    Fresh(true);
+    const std::string ini = programDir_ + "/SML_WIN.INI";
+    QVERIFY(platform::WriteProfileString(ini, "Communication", "IS TCP", "0"));
+    QVERIFY(platform::WriteProfileString(ini, "SIGN 1", "TEL", "5551234"));
+  }
+
   // A fresh program directory (no settings file unless `withSign`) and
   // messages directory as the current one.
   void Fresh(bool withSign) {
@@ -981,10 +990,7 @@ class MainTest : public QObject {
   // wake-up): the job fails with the reason, nothing more goes to the modem,
   // and Dial is offered again.
   void aLineLostDuringAJobFailsItAndOffersDialAgain() {
-    Fresh(true);
-    const std::string ini = programDir_ + "/SML_WIN.INI";
-    QVERIFY(platform::WriteProfileString(ini, "Communication", "IS TCP", "0"));
-    QVERIFY(platform::WriteProfileString(ini, "SIGN 1", "TEL", "5551234"));
+    FreshOnTheSerialLineWithATelephoneNumber();
     modemsim::ModemOptions options;
     options.guard = std::chrono::milliseconds(300);
     options.dropCarrierAfter = 22 + 31 + 2;  // the wake-up of sign 00 on the line
@@ -1013,10 +1019,7 @@ class MainTest : public QObject {
   // hang-up command fails on the dead port, and the error says which port
   // and its device.
   void aHangUpOnALineThatGoesAwayNamesThePortAndItsDevice() {
-    Fresh(true);
-    const std::string ini = programDir_ + "/SML_WIN.INI";
-    QVERIFY(platform::WriteProfileString(ini, "Communication", "IS TCP", "0"));
-    QVERIFY(platform::WriteProfileString(ini, "SIGN 1", "TEL", "5551234"));
+    FreshOnTheSerialLineWithATelephoneNumber();
     modemsim::ModemOptions options;
     options.guard = std::chrono::milliseconds(300);
     modemsim::ModemSim modem(options);
@@ -1046,10 +1049,7 @@ class MainTest : public QObject {
   // port again and start the modem component on it, as a job does, and a
   // line that stays away is named in the error.
   void dialAndHangUpReopenADeadLineAndNameThePort() {
-    Fresh(true);
-    const std::string ini = programDir_ + "/SML_WIN.INI";
-    QVERIFY(platform::WriteProfileString(ini, "Communication", "IS TCP", "0"));
-    QVERIFY(platform::WriteProfileString(ini, "SIGN 1", "TEL", "5551234"));
+    FreshOnTheSerialLineWithATelephoneNumber();
     modemsim::ModemOptions options;
     options.guard = std::chrono::milliseconds(300);
     auto first = std::make_unique<modemsim::ModemSim>(options);
