@@ -478,6 +478,31 @@ TEST_F(TwoUsers, ThisUsersOwnFolderOthersMayWriteIsClosedAndUsed) {
   }
 }
 
+// This user's folder on the way whose group is private, while an access
+// control list lets another user write it, loses the group write bit (the
+// list's mask) as one of a group others share would; the folders the list
+// does not reach keep theirs.
+TEST_F(TwoUsers, ThisUsersFolderAnAccessListOpensIsClosedAndUsed) {
+  const auto own = PrivateGroup();
+  const unsigned o = own->gid();
+  const std::string root = Lay({{"home", kUser, 0755, nullptr, o},
+                                {"home/.local", kUser, 0775, nullptr, o},
+                                {"home/.local/share", kUser, 0755, nullptr, o},
+                                {"home/.local/share/ledsigns", kUser, 0775, nullptr, o}});
+  ASSERT_EQ(GiveByAccessList(root + "/home/.local/share", kOther), 0) << std::strerror(errno);
+  ASSERT_EQ(ModeOf(root + "/home/.local/share"), 0775u);
+  const ScopedEnv home("HOME", root + "/home");
+  EXPECT_EQ(testsupport::AskAsUser(kUser, [] { return platform::FindPerUserDirectory().problem; }, o), "");
+  EXPECT_EQ(ModeOf(root + "/home/.local/share"), 0755u);
+  EXPECT_EQ(testsupport::AskAsUser(kOther, [&] {
+              return std::string(::access((root + "/home/.local/share").c_str(), W_OK) == 0 ? "may write"
+                                                                                              : "may not write");
+            }),
+            "may not write");
+  EXPECT_EQ(ModeOf(root + "/home/.local/share/ledsigns"), 0775u);
+  EXPECT_EQ(ModeOf(root + "/home/.local"), 0775u);
+}
+
 // The way is walked before anything is made on it: where it is refused,
 // no folder is made there, and where it lies in a home of another user's,
 // nothing is made in that home, and the start says so.
