@@ -111,10 +111,15 @@ void MendOwnFolder(int parent, const std::string& name, bool last) {
   const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & S_ISVTX) == 0 && AnotherUserMayWrite(st) &&
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return;
+  }
+  const bool groupLetsIn = GroupWriteLetsAnotherUserIn(st, (st.st_mode & S_IWGRP) != 0 && HasAccessList(fd));
+  if (st.st_uid == ::geteuid() && (st.st_mode & S_ISVTX) == 0 && ((st.st_mode & S_IWOTH) != 0 || groupLetsIn) &&
       !(last && HoldsAnotherUsersEntry(fd))) {
     mode_t mode = st.st_mode & 07777 & ~mode_t{S_IWOTH};
-    if ((st.st_mode & S_IWGRP) != 0 && GroupHasAnotherMember(st.st_gid)) mode &= ~mode_t{S_IWGRP};
+    if (groupLetsIn) mode &= ~mode_t{S_IWGRP};
     (void)::fchmod(fd, last ? 0700 : mode);
   }
   ::close(fd);

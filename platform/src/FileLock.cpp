@@ -73,9 +73,12 @@ int OpenLockFile(const std::string& lockPath, const std::string& guarded) {
     throw InOutError(lockPath, "its lock file " + lockPath + " " + kNotARegularFile);
   }
   // The umask took bits off a new one; one of ours made otherwise (by an
-  // older release, or before the file's mode changed) is mended.
-  if (made || (access.ofFile && st.st_uid == ::geteuid() && (st.st_mode & 07777) != access.mode)) {
-    if (made && access.group != static_cast<gid_t>(-1)) (void)::fchown(fd, static_cast<uid_t>(-1), access.group);
+  // older release, or before the file's mode or group changed) is mended.
+  // The group too: bits that let the file's group in would not let in the
+  // group of the lock's maker's own.
+  const bool otherGroup = access.group != static_cast<gid_t>(-1) && st.st_gid != access.group;
+  if (made || (access.ofFile && st.st_uid == ::geteuid() && ((st.st_mode & 07777) != access.mode || otherGroup))) {
+    if (otherGroup) (void)::fchown(fd, static_cast<uid_t>(-1), access.group);
     (void)::fchmod(fd, access.mode);
   }
   return fd;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/xattr.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -91,9 +92,32 @@ bool GroupHasAnotherMember(gid_t group) {
   return PrimaryMemberOtherThanMe(group) != Answer::kNo;
 }
 
-bool AnotherUserMayWrite(const struct stat& st) {
+namespace {
+
+constexpr char kAccessListName[] = "system.posix_acl_access";
+
+// The answer of a size query for the access list: there, or missing (no
+// list, or none the file system keeps); any other failure cannot tell.
+bool AccessListAnswer(ssize_t size) {
+  if (size >= 0) return true;
+  return errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP;
+}
+
+}  // namespace
+
+bool HasAccessList(const std::string& path) {
+  return AccessListAnswer(::lgetxattr(path.c_str(), kAccessListName, nullptr, 0));
+}
+
+bool HasAccessList(int fd) { return AccessListAnswer(::fgetxattr(fd, kAccessListName, nullptr, 0)); }
+
+bool GroupWriteLetsAnotherUserIn(const struct stat& st, bool hasAccessList) {
+  return (st.st_mode & S_IWGRP) != 0 && (hasAccessList || GroupHasAnotherMember(st.st_gid));
+}
+
+bool AnotherUserMayWrite(const struct stat& st, const std::string& path) {
   if ((st.st_mode & S_IWOTH) != 0) return true;
-  return (st.st_mode & S_IWGRP) != 0 && GroupHasAnotherMember(st.st_gid);
+  return (st.st_mode & S_IWGRP) != 0 && GroupWriteLetsAnotherUserIn(st, HasAccessList(path));
 }
 
 }  // namespace platform

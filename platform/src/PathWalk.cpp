@@ -19,8 +19,8 @@ constexpr int kMostLinks = 40;
 bool OursOrRoot(uid_t owner) { return owner == ::geteuid() || owner == 0; }
 
 // A group of this user's own lets nobody else in: its write bit counts only
-// where the group has another member.
-bool OthersMayWrite(const struct stat& st) { return AnotherUserMayWrite(st); }
+// where the group has another member (or an access list stands behind it).
+bool OthersMayWrite(const struct stat& st, const std::string& path) { return AnotherUserMayWrite(st, path); }
 
 bool Sticky(const struct stat& st) { return (st.st_mode & S_ISVTX) != 0; }
 
@@ -90,7 +90,7 @@ WalkedPath WalkPath(const std::string& path, StepRule rule) {
   struct stat folder {};
   if (::lstat("/", &folder) != 0) return failed("/");
   if (strict && !OursOrRoot(folder.st_uid)) return refuse("/", "belongs to another user");
-  if (strict && OthersMayWrite(folder) && !Sticky(folder)) return refuse("/", "may be written by other users");
+  if (strict && OthersMayWrite(folder, "/") && !Sticky(folder)) return refuse("/", "may be written by other users");
   int links = 0;
   while (!steps.empty()) {
     const std::string name = steps.front();
@@ -137,7 +137,7 @@ WalkedPath WalkPath(const std::string& path, StepRule rule) {
       errno = ENOTDIR;
       return failed(next);
     }
-    if (strict && S_ISDIR(st.st_mode) && OthersMayWrite(st) && !Sticky(st)) {
+    if (strict && S_ISDIR(st.st_mode) && OthersMayWrite(st, next) && !Sticky(st)) {
       return refuse(next, "may be written by other users");
     }
     at = next;
@@ -146,7 +146,7 @@ WalkedPath WalkPath(const std::string& path, StepRule rule) {
   out.path = at;
   // A sticky folder others may write keeps only its own entries safe: as the
   // last folder anyone may add to it.
-  if (strict && S_ISDIR(folder.st_mode) && OthersMayWrite(folder)) return refuse(at, "may be written by other users");
+  if (strict && S_ISDIR(folder.st_mode) && OthersMayWrite(folder, at)) return refuse(at, "may be written by other users");
   return out;
 }
 

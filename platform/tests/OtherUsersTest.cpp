@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -190,6 +193,56 @@ TEST_F(TwoUsers, AWayIsTakenOnlyWhenNoOtherUserCanChangeIt) {
                   own->gid()),
               At(root, c.problem));
   }
+}
+
+// Gives `user` read, write and search rights on `folder` by an access
+// control list, as `setfacl -m u:<user>:rwx` does: the list in the system's
+// own layout (version 2; entries of tag, rights and id, in tag order), its
+// mask rwx. The mode's group bits then show the mask.
+int GiveByAccessList(const std::string& folder, unsigned user) {
+  struct __attribute__((packed)) AclEntry {
+    std::uint16_t tag;
+    std::uint16_t perm;
+    std::uint32_t id;
+  };
+  constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
+  struct __attribute__((packed)) {
+    std::uint32_t version = 2;
+    AclEntry entries[5];
+  } acl;
+  acl.entries[0] = {0x01, 7, kNoId};  // the owner
+  acl.entries[1] = {0x02, 7, user};   // the named user
+  acl.entries[2] = {0x04, 5, kNoId};  // the owning group
+  acl.entries[3] = {0x10, 7, kNoId};  // the mask
+  acl.entries[4] = {0x20, 5, kNoId};  // others
+  return ::setxattr(folder.c_str(), "system.posix_acl_access", &acl, sizeof acl, 0);
+}
+
+// A folder whose mode lets only its group write, that group one of this
+// user's own, while an access control list lets another user write it: the
+// group bits are the list's mask then, and the way is refused.
+TEST_F(TwoUsers, AFolderAnAccessListLetsAnotherUserWriteIsRefused) {
+  const auto own = PrivateGroup();
+  const std::string root = Lay({{"own", kUser, 0755, nullptr, own->gid()}});
+  const std::string folder = root + "/own";
+  ASSERT_EQ(GiveByAccessList(folder, kOther), 0) << std::strerror(errno);
+  ASSERT_EQ(ModeOf(folder), 0775u);
+  // The list does let the other user in.
+  ASSERT_EQ(testsupport::AskAsUser(kOther, [&] {
+              return std::string(::access(folder.c_str(), W_OK) == 0 ? "may write" : "may not write");
+            }),
+            "may write");
+  EXPECT_EQ(testsupport::AskAsUser(
+                kUser, [&] { return platform::WalkPath(folder, platform::StepRule::kOwnStepsOnly).Problem(); },
+                own->gid()),
+            folder + " may be written by other users");
+  // Without the list the same mode is this user's alone.
+  ASSERT_EQ(::removexattr(folder.c_str(), "system.posix_acl_access"), 0) << std::strerror(errno);
+  ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+  EXPECT_EQ(testsupport::AskAsUser(
+                kUser, [&] { return platform::WalkPath(folder, platform::StepRule::kOwnStepsOnly).Problem(); },
+                own->gid()),
+            "");
 }
 
 // The executable's folder holds the files only where no other user can
@@ -423,6 +476,31 @@ TEST_F(TwoUsers, ThisUsersOwnFolderOthersMayWriteIsClosedAndUsed) {
     EXPECT_EQ(ModeOf(root + "/home/.local"), c.local);
     EXPECT_EQ(ModeOf(root + "/home"), homeMode) << "the home is left as it is";
   }
+}
+
+// This user's folder on the way whose group is private, while an access
+// control list lets another user write it, loses the group write bit (the
+// list's mask) as one of a group others share would; the folders the list
+// does not reach keep theirs.
+TEST_F(TwoUsers, ThisUsersFolderAnAccessListOpensIsClosedAndUsed) {
+  const auto own = PrivateGroup();
+  const unsigned o = own->gid();
+  const std::string root = Lay({{"home", kUser, 0755, nullptr, o},
+                                {"home/.local", kUser, 0775, nullptr, o},
+                                {"home/.local/share", kUser, 0755, nullptr, o},
+                                {"home/.local/share/ledsigns", kUser, 0775, nullptr, o}});
+  ASSERT_EQ(GiveByAccessList(root + "/home/.local/share", kOther), 0) << std::strerror(errno);
+  ASSERT_EQ(ModeOf(root + "/home/.local/share"), 0775u);
+  const ScopedEnv home("HOME", root + "/home");
+  EXPECT_EQ(testsupport::AskAsUser(kUser, [] { return platform::FindPerUserDirectory().problem; }, o), "");
+  EXPECT_EQ(ModeOf(root + "/home/.local/share"), 0755u);
+  EXPECT_EQ(testsupport::AskAsUser(kOther, [&] {
+              return std::string(::access((root + "/home/.local/share").c_str(), W_OK) == 0 ? "may write"
+                                                                                              : "may not write");
+            }),
+            "may not write");
+  EXPECT_EQ(ModeOf(root + "/home/.local/share/ledsigns"), 0775u);
+  EXPECT_EQ(ModeOf(root + "/home/.local"), 0775u);
 }
 
 // The way is walked before anything is made on it: where it is refused,

@@ -621,6 +621,37 @@ TEST_F(ProfileFileTest, ALockFileThatKeepsOutAUserWhoMayWriteTheFileSaysHowToMen
   }
 }
 
+// A lock file an earlier release made under a umask of 077 carries its
+// maker's own group. Where the settings file lets only its group in (0660),
+// the file's bits alone would still keep the group's other members out for
+// good: the maker's next save gives the lock the file's group as well, and
+// then another member of the group saves.
+TEST_F(ProfileFileTest, ALockFileOfAnEarlierReleaseTakesTheSettingsFilesGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "two users are played by root, which gives its rights up in a child";
+  constexpr unsigned kMaker = 60001;
+  constexpr unsigned kOtherMember = 60002;
+  constexpr unsigned kShared = 60010;  // the group both users work in
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  WriteRaw("[Communication]\r\nPORT=0\r\n");
+  ASSERT_EQ(::chown(path_.c_str(), kMaker, kShared), 0);
+  ASSERT_EQ(::chmod(path_.c_str(), 0660), 0);
+  const std::string lock = path_ + ".lock";
+  std::ofstream{lock};
+  ASSERT_EQ(::chown(lock.c_str(), kMaker, kMaker), 0);
+  ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);
+  const auto save = [&](const std::string& value) {
+    std::string reason;
+    return WriteProfileString(path_, "Communication", "PORT", value, &reason) ? std::string("saved") : reason;
+  };
+  EXPECT_EQ(testsupport::AskAsUser(kMaker, [&] { return save("1"); }, kShared), "saved");
+  struct stat st {};
+  ASSERT_EQ(::stat(lock.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  EXPECT_EQ(st.st_gid, kShared);
+  EXPECT_EQ(testsupport::AskAsUser(kOtherMember, [&] { return save("2"); }, kShared), "saved");
+  EXPECT_EQ(ReadProfileString(path_, "Communication", "PORT"), "2");
+}
+
 // A new key goes after the last key of its section and takes the end of the
 // line before it, whatever the file's first line ends in.
 TEST_F(ProfileFileTest, ANewKeyTakesTheEndOfTheLineBeforeIt) {

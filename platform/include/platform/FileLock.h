@@ -16,8 +16,8 @@ class FileLock {
   // says how its owner can mend it. Who may open a lock file is who may
   // write the file it guards: it is made with `guarded`'s permission bits
   // (and, where this user may give it, its group), or with those of a new
-  // file where `guarded` is missing, and one of this user's whose bits
-  // differ from the file's is given them.
+  // file where `guarded` is missing, and one of this user's whose bits or
+  // group differ from the file's is given them (the group where it may).
   FileLock(const std::string& lockPath, int waitMs, const std::string& guarded);
   ~FileLock();  // lets the lock go
   FileLock(const FileLock&) = delete;
