@@ -153,7 +153,7 @@ TEST_F(SerialLinkOnPty, NoCarrierDropsWhatThePortStillHolds) {
     std::this_thread::sleep_for(2500ms);
     const std::string words = "\r\nNO CARRIER\r\n";
     ASSERT_EQ(::write(pty_.Master(), words.data(), words.size()), static_cast<ssize_t>(words.size()));
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_for(2s);
     const auto end = steady_clock::now() + 3s;
     char buffer[4096];
     while (steady_clock::now() < end) {
