@@ -317,6 +317,21 @@ void WakeOutputWaiters(std::uint16_t handle) {
   if (auto rec = AcquirePort(handle)) detail::NotifyOutputRoom(*rec);
 }
 
+std::int32_t PurgeOutput(std::uint16_t handle) {
+  auto rec = AcquirePort(handle);
+  if (!rec) return kErrBadHandle;
+  std::int32_t device = -1;
+  {
+    std::lock_guard lock(rec->portLock);
+    device = rec->device;
+  }
+  // The layer's output flush aborts the output thread's block, empties the
+  // ring and then the device's queue, as a close does.
+  if (device >= 0) rec->layer.Flush(device, 0);
+  detail::NotifyOutputRoom(*rec);
+  return 0;
+}
+
 std::int32_t OutBuffUsed(std::uint16_t handle) {
   auto rec = AcquirePort(handle);
   if (!rec) return 0;

@@ -55,18 +55,22 @@ std::string RecordProblem(const CommandRecord& r, bool first, const MessageFileR
   return {};
 }
 
-std::string SaveAsAdvice(const std::string& name) {
+// Save As under the file's own name: the 8 upper-cased bytes would make
+// another file and leave this one as it was.
+std::string SaveAsAdvice(const MessageFileRules& rules) {
+  const std::string& name = rules.fileStem.empty() ? *rules.messageName : rules.fileStem;
   return " Open its frame file in the editor and Save As " + name + " to make it sound.";
 }
 
-// Why a "{F,...}" record does not name `expected`; empty when it does.
-std::string NameProblem(std::string_view text, const std::string& expected) {
+// Why a "{F,...}" record does not name the rules' message; empty when it does.
+std::string NameProblem(std::string_view text, const MessageFileRules& rules) {
+  const std::string& expected = *rules.messageName;
   std::string_view held = text.substr(kNamePrefix.size(), text.size() - kNamePrefix.size() - 1);
   // The sign keeps the first 8 bytes of the name it is given.
   held = held.substr(0, std::min(held.size(), signname::kSignNameLength));
   if (held == expected) return {};
   return "it holds the message " + std::string(held) + ", but its file name makes the run call it " + expected +
-         "." + SaveAsAdvice(expected);
+         "." + SaveAsAdvice(rules);
 }
 
 std::string WithPath(std::string text, const std::string& path) {
@@ -103,7 +107,7 @@ std::optional<MessageFileFault> FindMessageFileFault(const std::vector<std::uint
       return MessageFileFault{number, pos, problem};
     }
     if (rules.messageName && r.text.compare(0, kNamePrefix.size(), kNamePrefix) == 0) {
-      if (std::string problem = NameProblem(r.text, *rules.messageName); !problem.empty()) {
+      if (std::string problem = NameProblem(r.text, rules); !problem.empty()) {
         return MessageFileFault{number, pos, problem};
       }
       named = true;
@@ -113,7 +117,7 @@ std::optional<MessageFileFault> FindMessageFileFault(const std::vector<std::uint
   if (rules.messageName && !named && !bytes.empty()) {
     return MessageFileFault{0, 0,
                             "it holds no \"{F,...}\" record naming the message " + *rules.messageName + "." +
-                                SaveAsAdvice(*rules.messageName)};
+                                SaveAsAdvice(rules)};
   }
   return std::nullopt;
 }
@@ -143,6 +147,7 @@ std::string MessageFileRefusal(const std::string& path, const MessageFileRules& 
 MessageFileRules OperatorFileRules(const std::string& path) {
   MessageFileRules rules;
   rules.messageName = signname::ShortName(path);
+  rules.fileStem = signname::FileStem(path);
   return rules;
 }
 

@@ -66,8 +66,8 @@ void CheckUnder(const std::vector<std::uint8_t>& bytes, const cmdfile::MessageFi
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> bytes(data, data + size);
   CheckUnder(bytes, cmdfile::MessageFileRules{});
-  CheckUnder(bytes, cmdfile::MessageFileRules{22, std::nullopt});
-  CheckUnder(bytes, cmdfile::MessageFileRules{23, std::string("_LOCAL")});
-  CheckUnder(bytes, cmdfile::MessageFileRules{0, std::string("OFFER")});
+  CheckUnder(bytes, cmdfile::MessageFileRules{22, std::nullopt, {}});
+  CheckUnder(bytes, cmdfile::MessageFileRules{23, std::string("_LOCAL"), {}});
+  CheckUnder(bytes, cmdfile::MessageFileRules{0, std::string("OFFER"), std::string("Offer")});
   return 0;
 }

@@ -94,9 +94,14 @@ TEST(MessageFileCheck, TheNameRecordMustHoldTheNameTheFileNameGives) {
       // and its file's 8-byte name record meet there.
       {"Longer_Name.MSG", Concat({Rec("{F,LONGER_N}"), kEnd}), ""},
       {"Longer_Name.MSG", Concat({Rec("{F,LONGER_NAME}"), kEnd}), ""},
+      // The advice names the file as it is: a Save As under the 8-byte name
+      // would write another file and leave this one as it was.
       {"Longer_Name.MSG", Concat({Rec("{F,LONGER}"), kEnd}),
        "Record 1 at offset 0: it holds the message LONGER, but its file name makes the run call it LONGER_N."
-       " Open its frame file in the editor and Save As LONGER_N to make it sound."},
+       " Open its frame file in the editor and Save As Longer_Name to make it sound."},
+      {"promo.msg", Concat({kOfferName, kEnd}),
+       "Record 1 at offset 0: it holds the message OFFER, but its file name makes the run call it PROMO."
+       " Open its frame file in the editor and Save As promo to make it sound."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -101,6 +101,11 @@ std::int32_t WaitOutputRoom(std::uint16_t handle, std::uint16_t length,
 std::int32_t WaitOutputSent(std::uint16_t handle, const std::function<bool()>& cancelled);
 // Makes every WaitOutputRoom and WaitOutputSent of the port look at its condition again.
 void WakeOutputWaiters(std::uint16_t handle);
+// Drops what the port has not sent yet: the output thread abandons its
+// block, the output ring empties and so does the device's own queue. For a
+// line whose far end is gone. Not from a port thread, nor with the port lock
+// held, nor inside a wait's `cancelled`.
+std::int32_t PurgeOutput(std::uint16_t handle);
 
 // ---------------------------------------------------------------------------
 // Handlers and triggers

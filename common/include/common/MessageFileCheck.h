@@ -21,6 +21,9 @@ struct MessageFileRules {
   // "{RX,...}" and "{RJ,...}" carry it), and at least one must be there;
   // nullopt for a file that names no message (a command file, a clear).
   std::optional<std::string> messageName;
+  // The file's name as it is, without extension, for the advice that the
+  // editor's Save As under it makes a copied file sound; empty: messageName.
+  std::string fileStem;
 };
 
 // The first thing wrong in a file. `record` counts from 1; 0 when the fault
@@ -52,7 +55,8 @@ std::string MessageFileRefusal(const std::string& path, const MessageFileRules& 
                                const MessageFileTexts& texts = {});
 
 // The rules for an operator's message file at `path`: no wake-up, and the
-// name record holding the name its file name gives.
+// name record holding the name its file name gives (the advice names the
+// file as it is).
 MessageFileRules OperatorFileRules(const std::string& path);
 
 }  // namespace cmdfile

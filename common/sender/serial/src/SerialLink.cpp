@@ -16,14 +16,18 @@ bool SerialLink::Write(std::string_view bytes, StopFlag& stop) {
     if (stop.Requested()) return false;
     // Nothing goes to a modem that has left the call: it would take the
     // records as commands.
-    if (!LostReason().empty()) return false;
+    if (DropIfLost()) return false;
     try {
       port_.WriteText(text);
-      return true;
+      // Lost while the record went in: it goes no further.
+      return !DropIfLost();
     } catch (const comm::EOutputBufferTooSmall&) {
       // The records come faster than a slow line sends them: wait for room
       // as long as the line needs to drain its buffer, unless stopped.
-      if (!WaitForRoom(text.size(), stop)) return false;
+      if (!WaitForRoom(text.size(), stop)) {
+        DropIfLost();
+        return false;
+      }
     } catch (const std::exception&) {
       // The component's exception (a closed port, a dead line): the record fails.
       return false;
@@ -59,7 +63,15 @@ bool SerialLink::Drain(StopFlag& stop) {
   const bool sent = comm::WaitOutputSent(handle, [this, &stop] {
                       return stop.Requested() || !LostReason().empty();
                     }) == 0;
-  return sent && !stop.Requested() && LostReason().empty();
+  if (DropIfLost()) return false;
+  return sent && !stop.Requested();
+}
+
+bool SerialLink::DropIfLost() {
+  if (LostReason().empty()) return false;
+  // What the port still holds would reach a modem in command mode.
+  comm::PurgeOutput(port_.DispatcherHandle());
+  return true;
 }
 
 void SerialLink::SetDialled(bool dialled) {
@@ -81,7 +93,9 @@ void SerialLink::MarkLost(const char* reason) {
     if (!dialled_ || !lost_.empty()) return;
     lost_ = reason;
   }
-  // A drain waiting for the line looks again and ends.
+  // What the port still holds would reach the modem, now in command mode;
+  // a drain waiting for the line looks again and ends.
+  comm::PurgeOutput(port_.DispatcherHandle());
   comm::WakeOutputWaiters(port_.DispatcherHandle());
 }
 
@@ -104,7 +118,8 @@ bool SerialLink::WaitForRoom(std::size_t length, StopFlag& stop) {
   if (length > 0xFFFF) return false;
   const std::uint16_t handle = port_.DispatcherHandle();
   ScopedWaker waker(stop, [handle] { comm::WakeOutputWaiters(handle); });
-  return comm::WaitOutputRoom(handle, static_cast<std::uint16_t>(length), [&stop] { return stop.Requested(); }) == 0;
+  return comm::WaitOutputRoom(handle, static_cast<std::uint16_t>(length),
+                              [this, &stop] { return stop.Requested() || !LostReason().empty(); }) == 0;
 }
 
 void SerialLink::TriggerAvail(comm::TVnkCustomComPort& port, std::uint16_t count) {

@@ -131,6 +131,46 @@ TEST_F(SerialLinkOnPty, AStopEndsTheWaitForRoom) {
   EXPECT_LT(ended - stopAt, 500ms) << "the stop does not wait for the line";
 }
 
+// A dialled line whose far end hangs up while the port still holds records a
+// slow line has not sent: the modem, back in command mode, would take them as
+// commands. Once its NO CARRIER is seen, what the port and the device still
+// hold is dropped; the modem gets at most what the pseudo-terminal had already
+// passed to its far side (the 4 KB its reading side keeps).
+TEST_F(SerialLinkOnPty, NoCarrierDropsWhatThePortStillHolds) {
+  link_.SetDialled(true);
+  // Twelve records of 4000 bytes: more than the pseudo-terminal's buffer and
+  // the 20000-byte output buffer hold while nobody reads.
+  std::vector<std::string> texts;
+  for (int i = 0; i < 12; ++i) texts.push_back("{" + std::string(3998, static_cast<char>('a' + i)) + "}");
+  sendertest::TempDir dir;
+  const std::string path = dir.Write("held.msg", sendertest::FileOf(texts));
+  // The modem reads nothing while the records pile up, then leaves the call
+  // and takes whatever still comes. It reads on only after a pause: on a
+  // line with a bit rate, little goes in the moment before the words are
+  // seen, while a pseudo-terminal would hand over all it holds at once.
+  std::string after;
+  std::thread modem([&] {
+    std::this_thread::sleep_for(2500ms);
+    const std::string words = "\r\nNO CARRIER\r\n";
+    ASSERT_EQ(::write(pty_.Master(), words.data(), words.size()), static_cast<ssize_t>(words.size()));
+    std::this_thread::sleep_for(2s);
+    const auto end = steady_clock::now() + 3s;
+    char buffer[4096];
+    while (steady_clock::now() < end) {
+      const ssize_t n = ::read(pty_.Master(), buffer, sizeof buffer);
+      if (n > 0) after.append(buffer, static_cast<std::size_t>(n));
+      else std::this_thread::sleep_for(10ms);
+    }
+  });
+  const auto run = sendertest::RunSend(path, sender::SendOptions{}, link_, reply_, {}, 30000);
+  modem.join();
+  EXPECT_TRUE(run.ended);
+  EXPECT_FALSE(run.result);
+  EXPECT_EQ(link_.LostReason(), sender::SerialLink::kNoCarrierReason);
+  EXPECT_LE(after.size(), 4096u) << "written to the modem after it left the call";
+  EXPECT_EQ(comm::OutBuffUsed(port_.DispatcherHandle()), 0);
+}
+
 TEST_F(SerialLinkOnPty, ChatterWhileNoSendRunsIsDropped) {
   Chatter(Pattern(100000));
   EXPECT_EQ(reply_.Copy(), "");

@@ -74,6 +74,9 @@ class SerialLink : public Link {
  private:
   bool WaitForRoom(std::size_t length, StopFlag& stop);
   void MarkLost(const char* reason);
+  // True when the line is lost, having dropped what the port still held.
+  // Never inside a wait's `cancelled`.
+  bool DropIfLost();
 
   mutable std::mutex lineMutex_;
   bool dialled_ = false;
