@@ -22,14 +22,8 @@ class DeadLine : public coretest::SerialJobRig {
  protected:
   void SetUp() override {
     first_ = coretest::SignOnCom1();
-    table_[0] = {"Front", "", ""};
-    settings_.linkKind = 0;
-    settings_.portIndex = 0;
-    settings_.speedIndex = 10;
-    settings_.crcCheck = 1;
-    settings_.crcWaitMs = 300;
-    WireRunner();
-    ASSERT_TRUE(ApplySerialSettings(setup_, settings_));
+    WireFrontOnCom1(300);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(modem_.ModemStarted());
   }
   // Runs the job; `during` is called every few milliseconds (also inside the

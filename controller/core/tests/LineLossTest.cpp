@@ -43,14 +43,8 @@ class LineLoss : public coretest::SerialJobRig, public ::testing::WithParamInter
     options.noCarrierText = GetParam().words;
     modem_sim_ = std::make_unique<modemsim::ModemSim>(options);
     ::setenv("LEDSIGN_COM1", modem_sim_->Start().c_str(), 1);
-    table_[0] = {"Front", "", ""};
-    settings_.linkKind = 0;
-    settings_.portIndex = 0;
-    settings_.speedIndex = 10;
-    settings_.crcCheck = 1;
-    settings_.crcWaitMs = 500;
-    WireRunner();
-    ASSERT_TRUE(ApplySerialSettings(setup_, settings_));
+    WireFrontOnCom1(500);
+    if (HasFatalFailure()) return;
     // Online as the dial-up window leaves it.
     port_.WriteText("ATDT5551234\r");
     ASSERT_TRUE(modem_sim_->WaitForMode(modemsim::ModemSim::Mode::Online, milliseconds(3000)));

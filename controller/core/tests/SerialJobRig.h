@@ -89,6 +89,18 @@ struct FalseReports {
 
 class SerialJobRig : public ::testing::Test {
  protected:
+  // Sign 1, "Front", on COM1 at 115200 bit/s with CRC checking on, then the
+  // runner wired to the port and the serial settings applied.
+  void WireFrontOnCom1(int crcWaitMs) {
+    table_[0] = {"Front", "", ""};
+    settings_.linkKind = 0;
+    settings_.portIndex = 0;
+    settings_.speedIndex = 10;
+    settings_.crcCheck = 1;
+    settings_.crcWaitMs = crcWaitMs;
+    WireRunner();
+    ASSERT_TRUE(ApplySerialSettings(setup_, settings_));
+  }
   // Makes the runner for the settings as they stand and wires it to the port.
   void WireRunner() {
     runner_ = std::make_unique<controller::JobRunner>(settings_, table_, dir_.path(), sending_);
