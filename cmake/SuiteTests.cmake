@@ -11,8 +11,12 @@ function(suite_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport GTest::gtest GTest::gtest_main)
+  # A scratch per-user folder for each test executable: a test that starts a
+  # program without LEDSIGN_PROGRAM_DIR never writes the real one.
   gtest_discover_tests(${name}
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES LABELS "${T_LABELS}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=set:${CMAKE_CURRENT_BINARY_DIR}/${name}.data"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -26,7 +30,8 @@ function(suite_qtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport Qt6::Test)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "gui;${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=set:${CMAKE_CURRENT_BINARY_DIR}/${name}.data")
 endfunction()
 
 # suite_fuzzer(NAME SOURCES... LIBS ...): a libFuzzer harness, built only with FUZZERS.

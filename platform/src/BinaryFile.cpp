@@ -3,38 +3,102 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
+#include <deque>
+#include <fstream>
 #include <exception>
 #include <filesystem>
 #include <fcntl.h>
 #include <system_error>
 #include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/FileCalls.h"
 #include "platform/InOutError.h"
-#include "platform/PathWalk.h"
+#include "platform/Directories.h"
 
 namespace platform {
 
 namespace {
 
-// The file a path finally names: symbolic links are followed (relative ones
-// from their own directory), so a linked file is replaced where it lives and
-// the link stays. A dangling end is itself. A loop of links, or a chain longer
-// than the system follows, is refused as the system refuses it (`path` names
-// the failure), never replaced by a file; so is a link the system would not
-// follow either, another user's in a shared sticky folder (a working
-// directory of /tmp), which could point at any file of this user's.
+// The names of `text` put before the steps still to walk, in their order.
+void PutFirst(std::deque<std::string>& steps, const std::string& text) {
+  std::vector<std::string> names;
+  for (const auto& part : std::filesystem::path(text)) {
+    if (!part.empty() && part != "/") names.push_back(part.string());
+  }
+  steps.insert(steps.begin(), names.begin(), names.end());
+}
+
+// As many links as the system follows in one path.
+constexpr int kMostLinks = 40;
+
+// The file a path finally names: symbolic links are followed step by step
+// (relative ones from their own directory), so a linked file is replaced
+// where it lives and the link stays. A missing end is itself. A loop of
+// links, or a chain longer than the system follows, is refused as the system
+// refuses it, never replaced by a file; so is a link the system would not
+// follow either, another user's in a sticky folder that all users may write
+// (a working directory of /tmp), which could point at any file of this
+// user's: the system applies that rule only to the links it follows itself.
 std::string ResolveLinks(const std::string& path) {
-  const WalkedPath walked = WalkPath(path, StepRule::kSharedFolderLinks);
-  if (walked.step.empty()) return walked.path;
-  if (walked.error != 0) throw InOutError(path, walked.error);
-  // The link met on the way is named where it is not the path's own.
-  std::error_code ec;
-  const bool own = std::filesystem::absolute(path, ec).lexically_normal() == std::filesystem::path(walked.step);
-  throw InOutError(path, own ? walked.reason : walked.reason + " (" + walked.step + ")");
+  std::deque<std::string> steps;
+  PutFirst(steps, path);
+  if (path.empty() || path[0] != '/') {
+    const std::string cwd = CurrentDirectory();
+    if (cwd.empty() || cwd[0] != '/') return path;  // no folder to walk it from: as it is
+    PutFirst(steps, cwd);
+  }
+  std::string at = "/";
+  struct stat folder {};
+  (void)::lstat("/", &folder);
+  const auto join = [](const std::string& a, const std::string& name) { return a == "/" ? "/" + name : a + "/" + name; };
+  int links = 0;
+  while (!steps.empty()) {
+    const std::string name = steps.front();
+    steps.pop_front();
+    if (name == ".") continue;
+    if (name == "..") {  // `at` holds no link, so its parent is the one the system goes to
+      const std::size_t slash = at.rfind('/');
+      at = slash == 0 ? std::string("/") : at.substr(0, slash);
+      (void)::lstat(at.c_str(), &folder);
+      continue;
+    }
+    const std::string next = join(at, name);
+    struct stat st {};
+    if (::lstat(next.c_str(), &st) != 0 || (!S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode))) {
+      // What is missing or no folder: the calls made on the path say so.
+      std::string rest = next;
+      for (const std::string& later : steps) rest = join(rest, later);
+      return rest;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      at = next;
+      folder = st;
+      continue;
+    }
+    if ((folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0 && st.st_uid != ::geteuid() &&
+        st.st_uid != folder.st_uid) {
+      // The link met on the way is named where it is not the path's own.
+      std::error_code ec;
+      const bool own = std::filesystem::absolute(path, ec).lexically_normal() == std::filesystem::path(next);
+      throw InOutError(path, std::string(kForeignLinkInSharedFolder) + (own ? "" : " (" + next + ")"));
+    }
+    if (++links > kMostLinks) throw InOutError(path, ELOOP);
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
+    if (n < 0 || n == PATH_MAX) throw InOutError(path, n < 0 ? errno : ENAMETOOLONG);
+    target.resize(static_cast<std::size_t>(n));
+    PutFirst(steps, target);
+    if (target[0] == '/') {
+      at = "/";
+      (void)::lstat("/", &folder);
+    }
+  }
+  return at;
 }
 
 // Writes all `size` bytes: 0, or the errno of the write that failed.
@@ -87,6 +151,17 @@ void CheckMayReplace(const std::string& target, const std::string& path) {
 
 }  // namespace
 
+mode_t NewFileMode() {
+  // Setting the umask to learn it would leave files that other threads make
+  // meanwhile without one: it is read instead. Where it cannot be read, a
+  // new file is this user's alone.
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  return 0600;
+}
+
 AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {
   const std::string target = ResolveLinks(path_);
   CheckMayReplace(target, path_);
@@ -105,9 +180,7 @@ AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {
     ::fchmod(fd_, old.st_mode & 07777);
   } else {
     // mkostemp makes the file 0600; give it the usual mode of a new file.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
+    ::fchmod(fd_, NewFileMode());
   }
 }
 

@@ -28,9 +28,7 @@ struct LockAccess {
 LockAccess LockAccessOf(const std::string& guarded) {
   struct stat st {};
   if (::stat(guarded.c_str(), &st) == 0) return {static_cast<mode_t>(st.st_mode & 0777), st.st_gid, true};
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return {static_cast<mode_t>(0666 & ~mask), static_cast<gid_t>(-1), false};
+  return {NewFileMode(), static_cast<gid_t>(-1), false};
 }
 
 // Whether this user may write `guarded`, or make it where it is missing.

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/BinaryFile.h"
@@ -135,6 +137,53 @@ TEST(AtomicFileWriter, KeepsTheModeOfTheFileItReplaces) {
     EXPECT_EQ(st.st_mode & 07777, mode);
     EXPECT_EQ(Slurp(path), "new");
   }
+  fs::remove_all(d);
+}
+
+// A new file gets the mode the umask leaves, as a file the system makes would.
+TEST(AtomicFileWriter, ANewFileGetsTheModeTheUmaskLeaves) {
+  fs::path d = TempDir("umask");
+  for (mode_t mask : {mode_t{022}, mode_t{002}, mode_t{027}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    const std::string path = (d / "NEW.SML").string();
+    fs::remove(path);
+    const mode_t was = ::umask(mask);  // the test's own thread alone runs here
+    EXPECT_EQ(platform::NewFileMode(), 0666 & ~mask);
+    WriteWhole(path, "new");
+    ::umask(was);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+  }
+  fs::remove_all(d);
+}
+
+// The umask is the whole process's: learning it must not change it even for
+// a moment, or a file another thread makes then (the dispatcher's log, the
+// sender's file) gets no umask at all.
+TEST(AtomicFileWriter, LearningTheUmaskNeverChangesItForOtherThreads) {
+  fs::path d = TempDir("umask-threads");
+  const mode_t was = ::umask(027);
+  std::atomic<bool> done{false};
+  std::thread learner([&] {
+    for (int i = 0; i < 20000; ++i) (void)platform::NewFileMode();
+    done = true;
+  });
+  int made = 0, open = 0;
+  const std::string path = (d / "other-thread").string();
+  while (!done) {
+    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0640) ++open;
+    ::close(fd);
+    ::unlink(path.c_str());
+    ++made;
+  }
+  learner.join();
+  ::umask(was);
+  EXPECT_GT(made, 0);
+  EXPECT_EQ(open, 0) << "of " << made << " files made while the umask was learnt";
   fs::remove_all(d);
 }
 

@@ -1,19 +1,19 @@
-// The per-user folder the programs keep their files in when their own folder
-// may not be written: never one that another user may change.
+// The one per-user folder the three programs keep their files in: where it
+// is, how it is made, and the few things that keep it this user's.
 #include <gtest/gtest.h>
 
+#include <QStandardPaths>
+#include <climits>
 #include <filesystem>
 #include <optional>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "platform/Directories.h"
 #include "testsupport/AsPlainUser.h"
 #include "testsupport/ScopedEnv.h"
-#include "testsupport/ScopedGroup.h"
 #include "testsupport/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -43,71 +43,82 @@ class PerUserDirectory : public ::testing::Test {
   ScopedEnv system_{"LEDSIGN_SYSTEM_DIR", std::nullopt};
 };
 
-// Made owner-only, with the folders above it that were missing, as a user's
-// own data folders are; found again as it is the next time.
+// Made for its owner alone, its missing parents as `mkdir -p` makes them;
+// found again as it is the next time. It is the folder Qt's own lookup gives.
 TEST_F(PerUserDirectory, IsMadeForItsOwnerOnlyWithItsMissingParents) {
+  EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() + "/ledsigns",
+            perUser_);
   for (int time = 0; time < 2; ++time) {
     const platform::PerUserFolder found = platform::FindPerUserDirectory();
     EXPECT_EQ(found.path, perUser_);
     EXPECT_EQ(found.problem, "");
   }
-  for (const std::string& folder : {home_ + "/.local", home_ + "/.local/share", perUser_}) {
-    EXPECT_EQ(ModeOf(folder), 0700u) << folder;
-  }
+  EXPECT_EQ(ModeOf(perUser_), 0700u);
+  const mode_t mask = ::umask(022);  // no other thread runs here: the test may set it
+  ::umask(mask);
+  EXPECT_EQ(ModeOf(home_ + "/.local/share"), 0777u & ~mask);
   EXPECT_EQ(ModeOf(home_), 0755u) << "a folder that was there is left as it was";
 }
 
-// A folder of another user is refused, with the reason; this user's own is
-// closed to others and used; a group of its own lets nobody else in.
-TEST_F(PerUserDirectory, RefusesAFolderOfAnotherUserAndClosesItsOwn) {
-  // Nobody's own group is another user's primary one; a group made with no
-  // member is this user's alone.
-  const passwd* nobody = ::getpwuid(kNobody);
-  ASSERT_NE(nobody, nullptr);
-  const unsigned nobodysGroup = nobody->pw_gid;
-  const testsupport::ScopedGroup alone("");
+// What stands at the folder's place: a folder or a link of another user's is
+// refused with the reason; this user's own folder that others may write is
+// closed to them and used; a link of this user's to this user's folder is
+// taken. Another user is played by ownership alone: root is this user.
+TEST_F(PerUserDirectory, RefusesWhatIsAnotherUsersAndClosesItsOwn) {
+  const std::string target = dir_.File("elsewhere");
   struct Case {
     const char* what;
-    mode_t mode;
+    bool link;           // a link to `target` stands at the folder's place
+    unsigned linkOwner;  // when it does
+    mode_t mode;         // of the folder (the link's target)
     unsigned owner;
-    unsigned group;
     const char* problem;
     mode_t after;
   } cases[] = {
-      {"another user's", 0700, kNobody, kNobody, " belongs to another user", 0700},
-      {"another user's, open to all", 0777, kNobody, kNobody, " belongs to another user", 0777},
-      {"the owner's own, writable by everyone", 0777, 0, 0, "", 0700},
-      {"the owner's own, writable by a group another user is in", 0770, 0, nobodysGroup, "", 0700},
-      {"the owner's own, writable by a group of its own", 0770, 0, alone.gid(), "", 0770},
-      {"the owner's own", 0755, 0, 0, "", 0755},
+      {"another user's", false, 0, 0700, kNobody, " belongs to another user", 0700},
+      {"another user's, open to all", false, 0, 0777, kNobody, " belongs to another user", 0777},
+      {"this user's own, writable by everyone", false, 0, 0777, 0, "", 0700},
+      {"this user's own, writable by its group", false, 0, 0770, 0, "", 0700},
+      {"this user's own, closed to others' writes", false, 0, 0755, 0, "", 0755},
+      {"this user's link to this user's folder", true, 0, 0700, 0, "", 0700},
+      {"this user's link to this user's open folder", true, 0, 0777, 0, "", 0700},
+      {"another user's link to this user's folder", true, kNobody, 0700, 0, " belongs to another user", 0700},
+      {"this user's link to another user's folder", true, 0, 0777, kNobody, " belongs to another user", 0777},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(perUser_);
-    fs::create_directories(perUser_);
-    ASSERT_EQ(::chown(perUser_.c_str(), c.owner, c.group), 0);
-    ASSERT_EQ(::chmod(perUser_.c_str(), c.mode), 0);
+    fs::remove_all(target);
+    fs::create_directories(home_ + "/.local/share");
+    const std::string folder = c.link ? target : perUser_;
+    fs::create_directories(folder);
+    ASSERT_EQ(::chown(folder.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    if (c.link) {
+      ASSERT_EQ(::symlink(target.c_str(), perUser_.c_str()), 0);
+      ASSERT_EQ(::lchown(perUser_.c_str(), c.linkOwner, c.linkOwner), 0);
+    }
     const platform::PerUserFolder found = platform::FindPerUserDirectory();
     EXPECT_EQ(found.path, perUser_);
     EXPECT_EQ(found.problem, *c.problem ? perUser_ + c.problem : "");
-    EXPECT_EQ(ModeOf(perUser_), c.after);
+    EXPECT_EQ(ModeOf(folder), c.after);
   }
   fs::remove_all(perUser_);
-  fs::create_directories(home_ + "/.local/share");
   dir_.Write("home/.local/share/ledsigns", {1});
   EXPECT_EQ(platform::FindPerUserDirectory().problem, perUser_ + " is not a folder");
 }
 
 // XDG_DATA_HOME holds the folder when it is an absolute path, and is ignored
-// when it is not.
+// when it is not, as the XDG rule says.
 TEST_F(PerUserDirectory, TakesOnlyAbsolutePathsFromTheEnvironment) {
   {
     ScopedEnv xdg("XDG_DATA_HOME", dir_.File("data"));
     EXPECT_EQ(platform::FindPerUserDirectory().path, dir_.File("data") + "/ledsigns");
-    EXPECT_EQ(ModeOf(dir_.File("data")), 0700u);
+    EXPECT_EQ(ModeOf(dir_.File("data/ledsigns")), 0700u);
   }
-  {
-    ScopedEnv xdg("XDG_DATA_HOME", "data");
+  for (const char* relative : {"data", "./data", "data/"}) {
+    SCOPED_TRACE(relative);
+    ScopedEnv xdg("XDG_DATA_HOME", relative);
     EXPECT_EQ(platform::FindPerUserDirectory().path, perUser_);
   }
 }
@@ -140,10 +151,15 @@ TEST_F(PerUserDirectory, ARelativeHomeIsIgnored) {
 
 // Without HOME the home comes from the password database, never from a
 // folder any user may make first; with no home at all the reason is given.
-// Run as users whose homes cannot be written, so nothing is made.
 TEST_F(PerUserDirectory, WithoutHomeTakesTheHomeOfThePasswordDatabase) {
-  const bool tmpHadOne = fs::exists("/tmp/.local");
   ScopedEnv noHome("HOME", std::nullopt);
+  // This user's own entry: root's home, where nothing is made by the test.
+  {
+    ScopedEnv xdg("XDG_DATA_HOME", dir_.File("data"));  // the folder is made here, not in the real home
+    EXPECT_EQ(platform::FindPerUserDirectory().path, dir_.File("data") + "/ledsigns");
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "other users are played by root, which gives its rights up in a child";
+  const bool tmpHadOne = fs::exists("/tmp/.local");
   const passwd* entry = ::getpwuid(kNobody);
   ASSERT_NE(entry, nullptr);
   const std::string expected = std::string(entry->pw_dir) + "/.local/share/ledsigns";
@@ -168,67 +184,51 @@ TEST_F(PerUserDirectory, WithoutHomeTakesTheHomeOfThePasswordDatabase) {
   }
 }
 
-// A user the program's own folder is closed to gets the per-user folder as
-// the program directory, or, when that is refused, a warning and a folder
-// nothing can be written to. The program's folder is one of root's the test
-// makes: the user it plays could not reach the test's own executable where
-// the checkout lies in a folder closed to other users.
-TEST_F(PerUserDirectory, TheProgramDirectoryIsThePerUserOneOrAWarning) {
-  if (::geteuid() != 0) GTEST_SKIP() << "the user is played by root, which gives its rights up in a child";
-  // The way to the home is closed to other users, as a home's is.
-  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+// Root given a user's HOME, as sudo -E does, makes nothing in that home (the
+// user could not change root's folders there), whether the home's folders
+// are there or not, and a per-user folder of the user's there is the user's.
+TEST_F(PerUserDirectory, RootMakesNothingInTheHomeOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "root is needed to give a home to another user";
   ASSERT_EQ(::chown(home_.c_str(), kNobody, kNobody), 0);
-  const std::string exe = dir_.File("install");
-  ASSERT_EQ(::mkdir(exe.c_str(), 0755), 0);
-  ASSERT_EQ(::chmod(exe.c_str(), 0755), 0);
-  const platform::ScopedExecutableDirectory installed(exe, false);
-  const std::string perUser = perUser_;
-  const int sound = testsupport::RunAsUser(kNobody, "", [&] {
-    if (::access(exe.c_str(), W_OK) == 0) return 9;
-    if (platform::ProgramDirectory() != perUser) return 1;
-    if (platform::SystemDirectory() != perUser) return 2;
-    if (platform::ProgramDirectoryWarning() != "") return 3;
-    return 0;
-  });
-  EXPECT_EQ(sound, 0) << "1, 2: another folder, 3: a warning, 9: the program's folder may be written";
-
-  // A home other users may write: any folder below it may be swapped.
-  ASSERT_EQ(::chmod(home_.c_str(), 0777), 0);
-  const std::string home = home_;
-  const int refused = testsupport::RunAsUser(kNobody, "", [&] {
-    if (platform::ProgramDirectory() != exe) return 1;
-    if (platform::ProgramDirectoryWarning() !=
-        "The program's files cannot be kept: " + home + " may be written by other users.") {
-      return 2;
-    }
-    return 0;
-  });
-  EXPECT_EQ(refused, 0) << "1: another folder, 2: another warning";
-
-  // LEDSIGN_PROGRAM_DIR is the user's own choice: taken as it is.
-  ScopedEnv chosen("LEDSIGN_PROGRAM_DIR", dir_.path());
-  EXPECT_EQ(platform::ProgramDirectory(), dir_.path());
-  EXPECT_EQ(platform::ProgramDirectoryWarning(), "");
+  const std::string refused = home_ + " is the home of another user, in which nothing is made";
+  EXPECT_EQ(platform::FindPerUserDirectory().problem, refused);
+  EXPECT_FALSE(fs::exists(home_ + "/.local"));
+  fs::create_directories(home_ + "/.local/share");
+  EXPECT_EQ(platform::FindPerUserDirectory().problem, refused);
+  EXPECT_FALSE(fs::exists(perUser_));
+  fs::create_directories(perUser_);
+  ASSERT_EQ(::chown(perUser_.c_str(), kNobody, kNobody), 0);
+  EXPECT_EQ(platform::FindPerUserDirectory().problem, perUser_ + " belongs to another user");
+  // Its own home, sound: taken.
+  ASSERT_EQ(::chown(home_.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chown(perUser_.c_str(), 0, 0), 0);
+  EXPECT_EQ(platform::FindPerUserDirectory().problem, "");
 }
 
-// The same as seen by the programs' tests, which run as root: the per-user
-// folder stands in for an executable's folder closed to the user.
-TEST_F(PerUserDirectory, AnExecutableFolderClosedToTheUserGivesThePerUserOne) {
-  const std::string install = dir_.File("install");
-  ASSERT_EQ(::mkdir(install.c_str(), 0755), 0);
-  {
-    platform::ScopedExecutableDirectory open(install, true);
-    EXPECT_EQ(platform::ProgramDirectory(), install);
-    EXPECT_FALSE(fs::exists(home_ + "/.local")) << "no per-user folder is made when none is needed";
-  }
-  platform::ScopedExecutableDirectory closed(install, false);
+// The program directory is the per-user folder, never the executable's own;
+// where the per-user folder is refused, a folder nothing can be kept in, and
+// the warning every program shows at start. The environment overrides both.
+TEST_F(PerUserDirectory, TheProgramDirectoryIsThePerUserOneOrAWarning) {
+  char exe[PATH_MAX] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
   EXPECT_EQ(platform::ProgramDirectory(), perUser_);
+  EXPECT_NE(platform::ProgramDirectory(), fs::path(exe).parent_path().string());
+  EXPECT_EQ(platform::SystemDirectory(), perUser_);
   EXPECT_EQ(platform::ProgramDirectoryWarning(), "");
+
   ASSERT_EQ(::chown(perUser_.c_str(), kNobody, kNobody), 0);
-  EXPECT_EQ(platform::ProgramDirectory(), install);
-  EXPECT_EQ(platform::SystemDirectory(), install);
+  EXPECT_EQ(platform::ProgramDirectory(), "/dev/null/ledsigns");
+  EXPECT_EQ(platform::SystemDirectory(), "/dev/null/ledsigns");
   EXPECT_EQ(platform::ProgramDirectoryWarning(),
             "The program's files cannot be kept: " + perUser_ + " belongs to another user.");
+
+  // LEDSIGN_PROGRAM_DIR and LEDSIGN_SYSTEM_DIR are the user's own choice: taken as they are.
+  ScopedEnv chosen("LEDSIGN_PROGRAM_DIR", dir_.File("program"));
+  EXPECT_EQ(platform::ProgramDirectory(), dir_.File("program"));
+  EXPECT_EQ(platform::SystemDirectory(), dir_.File("program"));
+  EXPECT_EQ(platform::ProgramDirectoryWarning(), "");
+  ScopedEnv system("LEDSIGN_SYSTEM_DIR", dir_.File("system"));
+  EXPECT_EQ(platform::SystemDirectory(), dir_.File("system"));
 }
 
 }  // namespace

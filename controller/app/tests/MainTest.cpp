@@ -49,7 +49,7 @@
 #include "platform/QtMessageBoxes.h"
 #include "modemsim/ModemSim.h"
 #include "signsim/SignSim.h"
-#include "testsupport/OpenPerUserFolder.h"
+#include "testsupport/ForeignPerUserFolder.h"
 #include "testsupport/ReplugCom1.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/WhenModal.h"
@@ -209,41 +209,37 @@ class MainTest : public QObject {
     if (dir_) fs::remove_all(programDir_, ignored);
   }
 
-  // A per-user folder any user may write is not used: the start says why
+  // A per-user folder of another user's is not used: the start says why
   // first, and goes on.
-  void aPerUserFolderOthersMayWriteIsNamedAtStart() {
+  void aPerUserFolderOfAnotherUserIsNamedAtStart() {
     Fresh(true);
-    const testsupport::OpenPerUserFolder open(programDir_, programDir_ + "/home");
+    const testsupport::ForeignPerUserFolder foreign(programDir_ + "/home");
     TfrmMain& m = Start();
     QVERIFY(m.StartedUp());
     const std::vector<std::string> texts = (*boxes_)->Texts();
     QVERIFY(!texts.empty());
-    QCOMPARE(texts[0], "The program's files cannot be kept: " + open.path() + " may be written by other users.");
+    QCOMPARE(texts[0], "The program's files cannot be kept: " + foreign.path() + " belongs to another user.");
     QCOMPARE((*boxes_)->Shown()[0].caption, std::string("Warning"));
     main_.reset();
   }
 
-  // An executable's folder the user may write but any user may change is not
-  // used: the start says why, and the settings go to the per-user folder.
-  void anExecutablesFolderOthersMayChangeIsNamedAtStart() {
+  // Without LEDSIGN_PROGRAM_DIR the settings go to the per-user folder,
+  // never beside the executable, and the start has nothing to say of it.
+  void theSettingsGoToThePerUserFolderNeverBesideTheExecutable() {
     Fresh(false);
-    const std::string install = programDir_ + "/install";
     const std::string home = programDir_ + "/home";
-    fs::create_directories(install);
     fs::create_directories(home);
-    QCOMPARE(::chmod(install.c_str(), 0777), 0);
     const testsupport::ScopedEnv program("LEDSIGN_PROGRAM_DIR", std::nullopt);
     const testsupport::ScopedEnv system("LEDSIGN_SYSTEM_DIR", std::nullopt);
     const testsupport::ScopedEnv data("XDG_DATA_HOME", std::nullopt);
     const testsupport::ScopedEnv homeEnv("HOME", home);
-    const platform::ScopedExecutableDirectory executable(install, true);
+    const std::string exeFolder = QCoreApplication::applicationDirPath().toStdString();
+    const bool besideBefore = fs::exists(exeFolder + "/SML_WIN.INI");
     TfrmMain& m = Start();
     QVERIFY(m.StartedUp());
-    const std::vector<std::string> texts = (*boxes_)->Texts();
-    QVERIFY(!texts.empty());
-    QCOMPARE(texts[0], "The program's folder " + install + " is not used: " + install + " may be written by other users.");
+    QVERIFY((*boxes_)->Texts().empty());
     QVERIFY(fs::exists(home + "/.local/share/ledsigns/SML_WIN.INI"));
-    QVERIFY(!fs::exists(install + "/SML_WIN.INI"));
+    QCOMPARE(fs::exists(exeFolder + "/SML_WIN.INI"), besideBefore);
     main_.reset();
   }
 

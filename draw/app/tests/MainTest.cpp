@@ -39,7 +39,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/QtMessageBoxes.h"
 #include "WindowTestSupport.h"
-#include "testsupport/OpenPerUserFolder.h"
+#include "testsupport/ForeignPerUserFolder.h"
 #include "testsupport/WhenModal.h"
 
 namespace fs = std::filesystem;
@@ -582,14 +582,14 @@ class DrawMainTest : public QObject {
     QVERIFY(w->isVisible());
   }
 
-  // A per-user folder any user may write is not used: the start says why,
-  // and goes on.
-  void aPerUserFolderOthersMayWriteIsNamedAtStart() {
-    const testsupport::OpenPerUserFolder open(programDir_.string(), (dirs_->root / "home").string());
+  // A per-user folder of another user's is not used: the start says why
+  // first, before the fonts that cannot be found there, and goes on.
+  void aPerUserFolderOfAnotherUserIsNamedAtStart() {
+    const testsupport::ForeignPerUserFolder foreign((dirs_->root / "home").string());
     auto w = Start();
     const auto texts = (*boxes_)->Texts();
-    QCOMPARE(texts, std::vector<std::string>{"The program's files cannot be kept: " + open.path() +
-                                             " may be written by other users."});
+    QVERIFY(!texts.empty());
+    QCOMPARE(texts[0], "The program's files cannot be kept: " + foreign.path() + " belongs to another user.");
     QCOMPARE((*boxes_)->Shown()[0].caption, std::string("Warning"));
     QCOMPARE(w->palSignSize->text(), QString("8(H)x160(W)"));
   }

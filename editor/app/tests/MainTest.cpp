@@ -53,7 +53,7 @@
 #include "platform/MessageBoxes.h"
 #include "signfontmaker/SignFontMaker.h"
 #include "signsim/SignSim.h"
-#include "testsupport/OpenPerUserFolder.h"
+#include "testsupport/ForeignPerUserFolder.h"
 #include "testsupport/ReplugCom1.h"
 #include "testsupport/WhenModal.h"
 
@@ -339,16 +339,15 @@ class EditorMainTest : public QObject {
     QVERIFY(boxes->Texts().empty());
   }
 
-  // A per-user folder any user may write is not used: the start says why
-  // first, and goes on.
-  void aPerUserFolderOthersMayWriteIsNamedAtStart() {
+  // A per-user folder of another user's is not used: the start says why
+  // first, before the fonts that cannot be found there.
+  void aPerUserFolderOfAnotherUserIsNamedAtStart() {
     platform::ScopedRecordingBoxes boxes;
-    const testsupport::OpenPerUserFolder open(programDir_, programDir_ + "/home");
+    const testsupport::ForeignPerUserFolder foreign(programDir_ + "/home");
     auto main = Started();
-    QVERIFY(main->StartedUp());
     const std::vector<std::string> texts = boxes->Texts();
     QVERIFY(!texts.empty());
-    QCOMPARE(texts[0], "The program's files cannot be kept: " + open.path() + " may be written by other users.");
+    QCOMPARE(texts[0], "The program's files cannot be kept: " + foreign.path() + " belongs to another user.");
     QCOMPARE(boxes->Shown()[0].caption, std::string("Warning"));
   }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace platform {
@@ -68,6 +69,13 @@ class KeptFile {
   bool hadFile_ = false;
   bool stays_ = false;  // not put back: the second name is the old file now
 };
+
+// The mode a new file gets: 0666 less the process's umask, which is read,
+// never set.
+mode_t NewFileMode();
+
+// The reason given for a link the system would not follow.
+inline constexpr char kForeignLinkInSharedFolder[] = "is a link of another user in a folder all users may write";
 
 // The file a write of `path` replaces: its symbolic links followed as
 // AtomicFileWriter follows them. InOutError where the writer would refuse

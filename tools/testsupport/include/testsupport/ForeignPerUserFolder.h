@@ -1,0 +1,33 @@
+#pragma once
+// For window tests: the programs run by a user whose per-user folder, in the
+// scratch home `home`, belongs to another user, so the programs must refuse
+// it and say so at start.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+#include "testsupport/ScopedEnv.h"
+
+namespace testsupport {
+
+class ForeignPerUserFolder {
+ public:
+  explicit ForeignPerUserFolder(const std::string& home)
+      : path_(home + "/.local/share/ledsigns"), home_("HOME", home) {
+    std::filesystem::create_directories(path_);
+    (void)::chown(path_.c_str(), 65534, 65534);
+  }
+  ForeignPerUserFolder(const ForeignPerUserFolder&) = delete;
+  ForeignPerUserFolder& operator=(const ForeignPerUserFolder&) = delete;
+  // The folder the refusal names.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  ScopedEnv program_{"LEDSIGN_PROGRAM_DIR", std::nullopt};
+  ScopedEnv data_{"XDG_DATA_HOME", std::nullopt};
+  ScopedEnv home_;
+};
+
+}  // namespace testsupport
