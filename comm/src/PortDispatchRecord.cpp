@@ -368,6 +368,9 @@ void WriteOut(PortRecord& r) {
       {
         // Advance by what the device really took; the rest goes next cycle.
         std::lock_guard lock(r.portLock);
+        // These bytes begin to go now, or once the ones before them have gone.
+        r.lineFreeAt = std::max(r.lineFreeAt, std::chrono::steady_clock::now()) +
+                       ExactLineTimeLocked(r, static_cast<std::uint32_t>(written));
         OutputRing& ring = r.outRing;
         std::uint32_t next = start + static_cast<std::uint32_t>(written);
         ring.sendPos = next >= ring.size ? 0 : static_cast<std::uint16_t>(next);

@@ -192,21 +192,27 @@ TEST_F(SerialLinkOnPty, AnAnswerKeepsItsFirstBytesUpToTheCapacity) {
 // longer to leave the port than the sign takes to answer once it has all of
 // it. Timed from the record's queueing, the wait would run out while the
 // record is still going and the record would go again.
-class SlowLineAnswerWait : public SerialLinkOnPty, public ::testing::WithParamInterface<std::int32_t> {};
+struct AnswerWaitCase {
+  std::int32_t baud;
+  std::size_t recordSize;
+};
+
+class SlowLineAnswerWait : public SerialLinkOnPty, public ::testing::WithParamInterface<AnswerWaitCase> {};
 
 TEST_P(SlowLineAnswerWait, EachRecordArrivesOnceAndIsAccepted) {
-  port_.SetBaud(GetParam());
+  port_.SetBaud(GetParam().baud);
   // Room for the whole record in the port's buffer.
   port_.SetOutSize(65000);
   port_.SetOpen(false);
   port_.SetOpen(true);
   ASSERT_TRUE(port_.Open());
-  const std::vector<std::string> texts = {"{A}", "{" + std::string(59998, 'b') + "}", "{C}"};
+  const std::vector<std::string> texts = {"{A}", "{" + std::string(GetParam().recordSize - 2, 'b') + "}", "{C}"};
   sendertest::TempDir dir;
   const std::string path = dir.Write("slow.msg", sendertest::FileOf(texts));
-  // 60000 bytes at 24000 a second: 2.5 s until the sign has the record, of
-  // which the last 0.7 s or so come from the pseudo-terminal's buffer once
-  // the port has handed over its last byte. The answer wait is 1.5 s.
+  // The sign reads 24000 bytes a second, the pseudo-terminal hands the
+  // bytes on at once: the record has left only once it had its time at the
+  // port's rate (2.6 s for 30000 bytes at 115200 bit/s, 2.1 s for 8000 at
+  // 38400), longer than the answer wait of 1.5 s.
   sendertest::SlowSign sign(pty_.Master(), 24000);
   sender::SendOptions options;
   options.crcCheck = true;
@@ -223,7 +229,11 @@ TEST_P(SlowLineAnswerWait, EachRecordArrivesOnceAndIsAccepted) {
   EXPECT_TRUE(got == texts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, SlowLineAnswerWait, ::testing::Values(150, 115200));
+INSTANTIATE_TEST_SUITE_P(Rates, SlowLineAnswerWait,
+                         ::testing::Values(AnswerWaitCase{115200, 30000}, AnswerWaitCase{38400, 8000}),
+                         [](const ::testing::TestParamInfo<AnswerWaitCase>& info) {
+                           return std::to_string(info.param.recordSize) + "BytesAt" + std::to_string(info.param.baud);
+                         });
 
 class SerialLinkOnAQueueingDevice : public sendertest::QueueingDeviceTest {
  protected:
@@ -287,6 +297,106 @@ TEST_F(SerialLinkOnAQueueingDevice, TheAnswerWaitStartsWhenTheRecordHasLeftTheDe
   for (const auto& record : sign.Core().Records()) got.push_back(record.text);
   EXPECT_TRUE(got == texts) << got.size() << " records arrived";
 }
+
+// A device slower than its port: a modem that connected at 2400 bit/s
+// behind a port at 9600 holds the port back, a USB adapter takes a record at
+// its own pace. The record leaves long after its time at the port's rate plus
+// a margin; every record still arrives once, and a run whose answer wait
+// covers the sign's answer once it has the record completes, with or without
+// answers to wait for.
+struct SlowDeviceCase {
+  const char* name;
+  std::int32_t baud;
+  int farEndBytesPerSecond;
+  std::size_t recordSize;
+  bool crcCheck;
+  int crcWaitMs;
+};
+
+class ASlowDevice : public sendertest::QueueingDeviceTest, public ::testing::WithParamInterface<SlowDeviceCase> {
+ protected:
+  void SetUp() override {
+    sendertest::App();
+    port_.OnTriggerAvail = [this](comm::TVnkCustomComPort& p, std::uint16_t n) { link_.TriggerAvail(p, n); };
+    OpenPort(GetParam().baud);
+  }
+};
+
+TEST_P(ASlowDevice, EveryRecordArrivesOnceAndTheRunCompletes) {
+  const SlowDeviceCase c = GetParam();
+  const std::vector<std::string> texts = {"{A}", "{" + std::string(c.recordSize - 2, 'm') + "}", "{RX,_LOCAL}", "{E}"};
+  sendertest::TempDir dir;
+  const std::string path = dir.Write("slow.msg", sendertest::FileOf(texts));
+  sendertest::SlowSign sign(comm::fake::PeerFd(device_), c.farEndBytesPerSecond);
+  sender::SendOptions options;
+  options.crcCheck = c.crcCheck;
+  options.signId = "01";
+  options.crcWaitMs = c.crcWaitMs;
+  const auto run = sendertest::RunSend(path, options, link_, reply_, {}, 30000);
+  sign.Core().WaitForRecords(texts.size() + 1, 1s);
+  sign.Stop();
+  EXPECT_TRUE(run.ended);
+  EXPECT_TRUE(run.result) << run.failureReason;
+  std::vector<std::string> got;
+  for (const auto& record : sign.Core().Records()) got.push_back(record.text);
+  EXPECT_TRUE(got == texts) << got.size() << " records arrived";
+}
+
+// 800 bytes at 240 a second take 3.3 s, against 0.8 s at 9600 bit/s; 3000
+// at 1000 a second 3 s, against 0.3 s at 115200.
+INSTANTIATE_TEST_SUITE_P(Table, ASlowDevice,
+                         ::testing::Values(SlowDeviceCase{"ModemAt2400Answered", 9600, 240, 800, true, 5000},
+                                           SlowDeviceCase{"ModemAt2400WithoutAnswers", 9600, 240, 800, false, 1000},
+                                           SlowDeviceCase{"AdapterShortAnswerWait", 115200, 1000, 3000, true, 1000}),
+                         [](const ::testing::TestParamInfo<SlowDeviceCase>& info) { return std::string(info.param.name); });
+
+// A device that stops taking bytes fails the send once it has taken none for
+// the longer of a few seconds and the answer wait, and the report says so.
+struct StalledDeviceCase {
+  bool crcCheck;
+  int crcWaitMs;
+  int record;  // the record the report names: without answers, the last one
+  const char* text;
+};
+
+class AStalledDevice : public sendertest::QueueingDeviceTest, public ::testing::WithParamInterface<StalledDeviceCase> {
+ protected:
+  void SetUp() override {
+    sendertest::App();
+    OpenPort(9600);
+  }
+};
+
+TEST_P(AStalledDevice, FailsTheRecordWithWhatHappened) {
+  const std::vector<std::string> texts = {"{A}", "{" + std::string(598, 'm') + "}", "{C}"};
+  sendertest::TempDir dir;
+  const std::string path = dir.Write("stall.msg", sendertest::FileOf(texts));
+  // The sign reads (and answers) the first record and 100 bytes of the
+  // second, then nothing more.
+  port_.SetOpen(false);
+  port_.OnTriggerAvail = [this](comm::TVnkCustomComPort& p, std::uint16_t n) { link_.TriggerAvail(p, n); };
+  OpenPort(9600);
+  sendertest::SlowSign sign(comm::fake::PeerFd(device_), 2000, 5 + 100);
+  sender::SendOptions options;
+  options.crcCheck = GetParam().crcCheck;
+  options.signId = "01";
+  options.crcWaitMs = GetParam().crcWaitMs;
+  const auto start = steady_clock::now();
+  const auto run = sendertest::RunSend(path, options, link_, reply_, {}, 30000);
+  const auto took = steady_clock::now() - start;
+  EXPECT_TRUE(run.ended);
+  EXPECT_FALSE(run.result);
+  EXPECT_EQ(run.failureText, GetParam().text);
+  EXPECT_EQ(run.failureReason, "record " + std::to_string(GetParam().record) + " of " + path + ": " + GetParam().text);
+  EXPECT_GE(took, milliseconds(std::max(sender::kDrainIdleMinimumMs, GetParam().crcWaitMs)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, AStalledDevice,
+                         ::testing::Values(StalledDeviceCase{false, 1000, 3, "the line took no byte for 3 s"},
+                                           StalledDeviceCase{true, 4000, 2, "the line took no byte for 4 s"}),
+                         [](const ::testing::TestParamInfo<StalledDeviceCase>& info) {
+                           return std::string(info.param.crcCheck ? "Answered" : "WithoutAnswers");
+                         });
 
 // A dialled line on a device with modem lines: carrier detect dropping
 // during a send fails it with the reason and nothing more is written; a
