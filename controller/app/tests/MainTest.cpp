@@ -1109,6 +1109,52 @@ class MainTest : public QObject {
     qunsetenv("LEDSIGN_COM1");
   }
 
+  // After Dial and Hang Up on COM2, the Parameter Setup's OK moves the open
+  // port onto COM3, whose device does not exist: the box gives the reason.
+  // The port stays closed by that failure; a job then tries to open it and
+  // fails with the port's own reason, sending nothing.
+  void aMoveOntoAComNumberWithoutADeviceGivesItsReason() {
+    FreshOnTheSerialLineWithATelephoneNumber();
+    QVERIFY(platform::WriteProfileString(programDir_ + "/SML_WIN.INI", "Communication", "PORT", "1"));
+    modemsim::ModemOptions options;
+    options.guard = std::chrono::milliseconds(300);
+    modemsim::ModemSim modem(options);
+    qputenv("LEDSIGN_COM2", QByteArray::fromStdString(modem.Start()));
+    const std::string missing = programDir_ + "/no-such-tty";
+    qputenv("LEDSIGN_COM3", QByteArray::fromStdString(missing));
+    TfrmMain& m = Start();
+    QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{});
+    comm::TVnkComPort& port = m.Link().VnkComPortS();
+    QCOMPARE(port.ComNumber(), std::uint16_t{2});
+    DialThroughTheWindow(m, false);
+    QVERIFY(modem.WaitForMode(modemsim::ModemSim::Mode::Online, std::chrono::milliseconds(3000)));
+    QVERIFY(QTest::qWaitFor([&] { return !m.Link().VnkModemS().IsDialing(); }, 5000));
+    m.spdHangUp->click();
+    QVERIFY(QTest::qWaitFor([&] {
+      const std::string sent = modem.ReceivedBytes();
+      return sent.size() >= 5 && sent.substr(sent.size() - 5) == "ATH0\r";
+    }, 4000));
+    QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{});
+
+    WhenModal<controller::TfrmParam>([](controller::TfrmParam* d) {
+      d->cboPort->setCurrentIndex(2);
+      d->btnSave->click();
+    });
+    m.ParameterSetup1Click();
+    const std::string reason = missing + " does not exist (is the device plugged in?)";
+    QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Serial Port setup error!\n" + reason});
+    QVERIFY(!port.Open());
+
+    (*boxes_)->Clear();
+    const std::size_t before = modem.ReceivedBytes().size();
+    RunJob([&] { m.btnS_ResetClick(); }, false);
+    QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Simulated sign: Sended fail !!\nCOM3: " + reason});
+    QCOMPARE(modem.ReceivedBytes().size(), before);
+    main_.reset();
+    qunsetenv("LEDSIGN_COM2");
+    qunsetenv("LEDSIGN_COM3");
+  }
+
   void openAsksTheSaveQuestionForTheListItReplaces() {
     Fresh(false);
     TfrmMain& m = Start();
