@@ -209,15 +209,16 @@ TEST_P(SlowLineAnswerWait, EachRecordArrivesOnceAndIsAccepted) {
   const std::vector<std::string> texts = {"{A}", "{" + std::string(GetParam().recordSize - 2, 'b') + "}", "{C}"};
   sendertest::TempDir dir;
   const std::string path = dir.Write("slow.msg", sendertest::FileOf(texts));
-  // The sign reads 24000 bytes a second, the pseudo-terminal hands the
-  // bytes on at once: the record has left only once it had its time at the
-  // port's rate (2.6 s for 30000 bytes at 115200 bit/s, 2.1 s for 8000 at
-  // 38400), longer than the answer wait of 1.5 s.
-  sendertest::SlowSign sign(pty_.Master(), 24000);
+  // The sign reads at the line's rate, but the pseudo-terminal takes the
+  // record into its own buffer at once and reports it sent: the record has
+  // left only once it had its time at the port's rate (1.6 s for 9000
+  // bytes at 57600 bit/s, 2.1 s for 8000 at 38400), longer than the answer
+  // wait of 1 s, or it would go out again before the sign had it.
+  sendertest::SlowSign sign(pty_.Master(), GetParam().baud / 10);
   sender::SendOptions options;
   options.crcCheck = true;
   options.signId = "01";
-  options.crcWaitMs = 1500;
+  options.crcWaitMs = 1000;
   const auto run = sendertest::RunSend(path, options, link_, reply_, {}, 60000);
   sign.Core().WaitForRecords(texts.size() + 1, 2s);
   sign.Stop();
@@ -230,7 +231,7 @@ TEST_P(SlowLineAnswerWait, EachRecordArrivesOnceAndIsAccepted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, SlowLineAnswerWait,
-                         ::testing::Values(AnswerWaitCase{115200, 30000}, AnswerWaitCase{38400, 8000}),
+                         ::testing::Values(AnswerWaitCase{57600, 9000}, AnswerWaitCase{38400, 8000}),
                          [](const ::testing::TestParamInfo<AnswerWaitCase>& info) {
                            return std::to_string(info.param.recordSize) + "BytesAt" + std::to_string(info.param.baud);
                          });
