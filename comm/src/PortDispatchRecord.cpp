@@ -133,12 +133,14 @@ void ComEventThread(std::shared_ptr<PortRecord> rec) {
     // input at most every 10 ms.
     const auto clock = std::chrono::steady_clock::now();
     std::uint32_t errorBits = 0;
+    bool linesChanged = false;
     if (watchLines && (ready == 0 || clock - lastLook >= std::chrono::milliseconds(10))) {
       lastLook = clock;
       std::uint32_t now = 0;
       if (DeviceModemStatus(r.device, now) && now != lines) {
         mask |= ModemEventBits(lines, now);
         lines = now;
+        linesChanged = true;
       }
       std::lock_guard lock(r.portLock);
       const std::int32_t bits = r.layer.GetError(r.device, r.queueStatus);
@@ -148,6 +150,9 @@ void ComEventThread(std::shared_ptr<PortRecord> rec) {
       }
       if (mask & kEvRingTe) r.ringFlag = true;
     }
+    // A send waiting for room or for its last bytes looks at the line again:
+    // a dropped carrier ends its wait at once.
+    if (linesChanged) NotifyOutputRoom(r);
     if (mask & kEvRxChar) {
       // Bytes go into the ring at once, also while a delivery runs on the
       // dispatch thread, so the device never waits on a slow handler.

@@ -448,4 +448,72 @@ TEST_P(CarrierDetect, ADroppedCarrierEndsTheSendAndNothingMoreIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Line, CarrierDetect, ::testing::Values(CarrierCase{true, false}, CarrierCase{false, true}));
 
+// Carrier detect drops while the link waits: for room in the port's buffer
+// (the device's queue and the buffer are full, the modem takes no more), or
+// for the last records to leave (no answers awaited). The wait ends at once,
+// the buffer and the device's queue are emptied, and nothing more reaches
+// the modem; the report names the record and the loss.
+struct CarrierWaitCase {
+  const char* name;
+  int records;          // of 3000 bytes each
+  int expectedRecord;   // the record the report names; 0: one that waited for room
+};
+
+class CarrierDropDuringAWait : public sendertest::QueueingDeviceTest,
+                               public ::testing::WithParamInterface<CarrierWaitCase> {
+ protected:
+  void SetUp() override {
+    sendertest::App();
+    OpenPort(9600);
+    // A UART's few kilobytes: beyond them the port's buffer fills.
+    comm::fake::SetQueueCapacity(device_, 4096);
+    comm::fake::SetModemStatus(device_, comm::kMsRlsdOn | comm::kMsDsrOn | comm::kMsCtsOn);
+    link_.SetDialled(true);
+  }
+};
+
+TEST_P(CarrierDropDuringAWait, EndsTheWaitAtOnceAndNothingMoreReachesTheModem) {
+  const CarrierWaitCase c = GetParam();
+  std::vector<std::string> texts;
+  for (int i = 0; i < c.records; ++i) texts.push_back("{" + std::string(2998, static_cast<char>('a' + i)) + "}");
+  sendertest::TempDir dir;
+  const std::string path = dir.Write("dial.msg", sendertest::FileOf(texts));
+  // The modem reads 2000 bytes a second; once it has 2000 bytes it leaves
+  // the call (carrier detect drops) and reads no more.
+  const std::int32_t device = device_;
+  comm_test::SlowLine line(comm::fake::PeerFd(device_), 2000, 2000,
+                           [device] { comm::fake::SetModemStatus(device, comm::kMsDsrOn | comm::kMsCtsOn); });
+  const auto run = sendertest::RunSend(path, sender::SendOptions{}, link_, reply_);
+  const auto ended = steady_clock::now();
+  EXPECT_TRUE(run.ended);
+  EXPECT_FALSE(run.result);
+  ASSERT_TRUE(line.HungUp());
+  EXPECT_LT(ended - line.LastRead(), 500ms) << "the wait ended only " << duration_cast<milliseconds>(ended - line.LastRead()).count() << " ms after the drop";
+  const std::string tail = " of " + path + ": " + sender::SerialLink::kCarrierDropReason;
+  ASSERT_GT(run.failureReason.size(), tail.size());
+  EXPECT_EQ(run.failureReason.substr(run.failureReason.size() - tail.size()), tail);
+  const int named = std::atoi(run.failureReason.substr(std::string("record ").size()).c_str());
+  if (c.expectedRecord > 0) {
+    EXPECT_EQ(named, c.expectedRecord) << run.failureReason;
+  } else {
+    // How many records the device's queue takes is the kernel's: one of the
+    // later ones waits.
+    EXPECT_GT(named, 6) << run.failureReason;
+    EXPECT_LT(named, c.records) << run.failureReason;
+  }
+  line.Stop();
+  EXPECT_EQ(comm::OutBuffUsed(port_.DispatcherHandle()), 0) << "the port's buffer still holds records";
+  char rest[64];
+  const ssize_t more = ::recv(comm::fake::PeerFd(device_), rest, sizeof rest, MSG_DONTWAIT);
+  EXPECT_LE(more, 0) << "the device's queue still held bytes for the modem";
+  EXPECT_EQ(line.Got().size(), 2000u);
+}
+
+// Twelve records (36000 bytes) overfill the buffer and the device's queue:
+// one after the sixth waits for room when the carrier drops. Three (9000 bytes) are
+// all queued: the last drain waits.
+INSTANTIATE_TEST_SUITE_P(Waits, CarrierDropDuringAWait,
+                         ::testing::Values(CarrierWaitCase{"ForRoom", 12, 0}, CarrierWaitCase{"LastDrain", 3, 3}),
+                         [](const ::testing::TestParamInfo<CarrierWaitCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
