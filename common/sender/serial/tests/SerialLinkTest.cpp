@@ -457,6 +457,7 @@ struct CarrierWaitCase {
   const char* name;
   int records;          // of 3000 bytes each
   int expectedRecord;   // the record the report names; 0: one that waited for room
+  std::size_t dropAfter;  // bytes the modem reads before it leaves the call
 };
 
 class CarrierDropDuringAWait : public sendertest::QueueingDeviceTest,
@@ -478,10 +479,10 @@ TEST_P(CarrierDropDuringAWait, EndsTheWaitAtOnceAndNothingMoreReachesTheModem) {
   for (int i = 0; i < c.records; ++i) texts.push_back("{" + std::string(2998, static_cast<char>('a' + i)) + "}");
   sendertest::TempDir dir;
   const std::string path = dir.Write("dial.msg", sendertest::FileOf(texts));
-  // The modem reads 2000 bytes a second; once it has 2000 bytes it leaves
-  // the call (carrier detect drops) and reads no more.
+  // The modem reads 2000 bytes a second; once it has `dropAfter` bytes it
+  // leaves the call (carrier detect drops) and reads no more.
   const std::int32_t device = device_;
-  comm_test::SlowLine line(comm::fake::PeerFd(device_), 2000, 2000,
+  comm_test::SlowLine line(comm::fake::PeerFd(device_), 2000, c.dropAfter,
                            [device] { comm::fake::SetModemStatus(device, comm::kMsDsrOn | comm::kMsCtsOn); });
   const auto run = sendertest::RunSend(path, sender::SendOptions{}, link_, reply_);
   const auto ended = steady_clock::now();
@@ -506,14 +507,15 @@ TEST_P(CarrierDropDuringAWait, EndsTheWaitAtOnceAndNothingMoreReachesTheModem) {
   char rest[64];
   const ssize_t more = ::recv(comm::fake::PeerFd(device_), rest, sizeof rest, MSG_DONTWAIT);
   EXPECT_LE(more, 0) << "the device's queue still held bytes for the modem";
-  EXPECT_EQ(line.Got().size(), 2000u);
+  EXPECT_EQ(line.Got().size(), c.dropAfter);
 }
 
-// Twelve records (36000 bytes) overfill the buffer and the device's queue:
-// one after the sixth waits for room when the carrier drops. Three (9000 bytes) are
-// all queued: the last drain waits.
+// Sixteen records (48000 bytes) overfill the buffer and the device's queue
+// after some 1.3 s: one after the sixth waits for room when the carrier
+// drops at 2 s. Three (9000 bytes) are all queued at once: the last drain
+// waits when it drops at 1 s.
 INSTANTIATE_TEST_SUITE_P(Waits, CarrierDropDuringAWait,
-                         ::testing::Values(CarrierWaitCase{"ForRoom", 12, 0}, CarrierWaitCase{"LastDrain", 3, 3}),
+                         ::testing::Values(CarrierWaitCase{"ForRoom", 16, 0, 4000}, CarrierWaitCase{"LastDrain", 3, 3, 2000}),
                          [](const ::testing::TestParamInfo<CarrierWaitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
