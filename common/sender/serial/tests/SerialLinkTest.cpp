@@ -518,4 +518,66 @@ INSTANTIATE_TEST_SUITE_P(Waits, CarrierDropDuringAWait,
                          ::testing::Values(CarrierWaitCase{"ForRoom", 16, 0, 4000}, CarrierWaitCase{"LastDrain", 3, 3, 2000}),
                          [](const ::testing::TestParamInfo<CarrierWaitCase>& info) { return std::string(info.param.name); });
 
+// The link's state across calls: a call lost by the modem's NO CARRIER, or
+// by carrier detect dropping, then Dial again and a new CONNECT. The next
+// send goes whole: the new call keeps neither the old loss, nor the words the
+// watcher last saw (the sign's answers would read as the old NO CARRIER), nor
+// the old call's carrier (the new modem raises carrier detect only later).
+enum class CallLoss { NoCarrier, CarrierDrop };
+
+class ACallAfterALostOne : public sendertest::QueueingDeviceTest, public ::testing::WithParamInterface<CallLoss> {
+ protected:
+  void SetUp() override {
+    sendertest::App();
+    port_.OnTriggerAvail = [this](comm::TVnkCustomComPort& p, std::uint16_t n) { link_.TriggerAvail(p, n); };
+    OpenPort(9600);
+    comm::fake::SetModemStatus(device_, kCarrierOn);
+    link_.SetDialled(true);  // CONNECT
+  }
+  bool TurnUntil(const std::function<bool()>& done) {
+    const auto end = steady_clock::now() + 5s;
+    while (!done() && steady_clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+  }
+  static constexpr std::uint32_t kCarrierOn = comm::kMsRlsdOn | comm::kMsDsrOn | comm::kMsCtsOn;
+  static constexpr std::uint32_t kCarrierOff = comm::kMsDsrOn | comm::kMsCtsOn;
+};
+
+TEST_P(ACallAfterALostOne, SendsWholeOnTheNewCall) {
+  if (GetParam() == CallLoss::NoCarrier) {
+    const std::string words = "\r\nNO CARRIER\r\n";
+    ASSERT_EQ(::write(comm::fake::PeerFd(device_), words.data(), words.size()), static_cast<ssize_t>(words.size()));
+    ASSERT_TRUE(TurnUntil([&] { return link_.LostReason() == sender::SerialLink::kNoCarrierReason; }));
+  } else {
+    ASSERT_TRUE(link_.LostReason().empty());  // the carrier is seen on
+    comm::fake::SetModemStatus(device_, kCarrierOff);
+    ASSERT_TRUE(TurnUntil([&] { return link_.LostReason() == sender::SerialLink::kCarrierDropReason; }));
+  }
+  // Dial is offered and the line is no longer dialled; Dial again, CONNECT.
+  link_.SetDialled(false);
+  link_.SetDialled(true);
+  EXPECT_TRUE(link_.LostReason().empty()) << link_.LostReason();
+
+  const std::vector<std::string> texts = {"{A}", "{B}", "{C}"};
+  sendertest::TempDir dir;
+  const std::string path = dir.Write("call.msg", sendertest::FileOf(texts));
+  sendertest::SlowSign sign(comm::fake::PeerFd(device_), 100000);
+  sender::SendOptions options;
+  options.crcCheck = true;
+  options.signId = "01";
+  const auto run = sendertest::RunSend(path, options, link_, reply_);
+  sign.Core().WaitForRecords(texts.size() + 1, 300ms);
+  sign.Stop();
+  EXPECT_TRUE(run.ended);
+  EXPECT_TRUE(run.result) << run.failureReason;
+  std::vector<std::string> got;
+  for (const auto& record : sign.Core().Records()) got.push_back(record.text);
+  EXPECT_TRUE(got == texts) << got.size() << " records arrived";
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, ACallAfterALostOne, ::testing::Values(CallLoss::NoCarrier, CallLoss::CarrierDrop),
+                         [](const ::testing::TestParamInfo<CallLoss>& info) {
+                           return std::string(info.param == CallLoss::NoCarrier ? "NoCarrier" : "CarrierDrop");
+                         });
+
 }  // namespace
