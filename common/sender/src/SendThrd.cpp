@@ -146,6 +146,14 @@ void TSendThrd::SyncSendFailure() {
 }
 
 namespace {
+// Why the link's bytes did not all leave: the lost line, else the link's own
+// words for it.
+std::string NotDrainedText(const Link& link) {
+  if (std::string lost = link.LostReason(); !lost.empty()) return lost;
+  if (std::string why = link.DrainFailure(); !why.empty()) return why;
+  return "no respond";
+}
+
 // A warning's text with its "%s" replaced by the file's path.
 std::string WithPath(std::string text, const std::string& path) {
   if (auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
@@ -210,7 +218,7 @@ bool TSendThrd::SendFile(const std::string& path) {
     if (!stop_.Requested()) {
       {
         std::lock_guard lock(resultMutex_);
-        failureText_ = link_.DrainFailure().empty() ? "no respond" : link_.DrainFailure();
+        failureText_ = NotDrainedText(link_);
       }
       // What had not left the link when it failed belongs to the last record.
       RecordFailed(number);
@@ -239,7 +247,7 @@ bool TSendThrd::SendRecord(const std::string& record) {
     // record still going out would be sent again.
     if (!link_.Drain(stop_, DrainIdleLimit(options_.crcWaitMs))) {
       std::lock_guard lock(resultMutex_);
-      failureText_ = link_.DrainFailure().empty() ? "no respond" : link_.DrainFailure();
+      failureText_ = NotDrainedText(link_);
       return false;
     }
     WaitEcho();

@@ -272,7 +272,10 @@ TEST_F(SerialLinkOnAQueueingDevice, AHangUpBeforeTheDeviceQueueIsEmptyFailsTheSe
   EXPECT_TRUE(run.ended);
   EXPECT_TRUE(line.HungUp());
   EXPECT_FALSE(run.result);
-  EXPECT_EQ(run.failureText, "no respond");
+  // Without answers, the hang-up came while the last record was still
+  // leaving: the report names that record and the hang-up.
+  EXPECT_EQ(run.failureText, sender::SerialLink::kHungUpReason);
+  EXPECT_EQ(run.failureReason, "record 3 of " + path + ": " + sender::SerialLink::kHungUpReason);
   EXPECT_TRUE(port_.DeviceFailed()) << "the next job opens the port again";
 }
 
