@@ -272,10 +272,12 @@ struct EndOnAConnection {
 
 class TcpLinkEndOnAConnection : public TcpLinkEnd, public ::testing::WithParamInterface<EndOnAConnection> {
  protected:
-  // A whole job on the first connection: the sign read everything and closed.
+  // A whole job on the first connection: the sign read everything and
+  // closed. As many bytes as the second will write: counts kept from it
+  // would cover the bytes the second leaves in its socket.
   void AWholeJobFirst() {
-    ASSERT_TRUE(link_.Write(std::string(200, 'y'), stop_));
-    ReadAllThenCloseBySign(200);
+    ASSERT_TRUE(link_.Write(std::string(kRecordBytes, 'y'), stop_));
+    ReadAllThenCloseBySign(kRecordBytes);
     ASSERT_TRUE(Ended());
     ASSERT_TRUE(link_.FinishJob());
     Reconnect();
