@@ -41,6 +41,7 @@
 #include "controllerapp/IntOpt.h"
 #include "controllerapp/Main.h"
 #include "controllerdialup/DialUp.h"
+#include "sender/SerialLink.h"
 #include "controllerapp/MainLink.h"
 #include "controllerapp/SchSetup.h"
 #include "controllerapp/Seldir.h"
@@ -1011,6 +1012,32 @@ class MainTest : public QObject {
                                                         "/Marvanex.MSG: the modem lost the line (NO CARRIER)"});
     QVERIFY(m.spdDial->isEnabled());
     QVERIFY(!m.spdHangUp->isEnabled());
+    main_.reset();
+    qunsetenv("LEDSIGN_COM1");
+  }
+
+  // The modem's NO CARRIER while no job runs: Dial is offered again and the
+  // line is no longer a dialled one, so the next call starts afresh.
+  void aNoCarrierWhileNoJobRunsOffersDialAndLeavesTheLineNotDialled() {
+    FreshOnTheSerialLineWithATelephoneNumber();
+    modemsim::ModemOptions options;
+    options.guard = std::chrono::milliseconds(300);
+    modemsim::ModemSim modem(options);
+    qputenv("LEDSIGN_COM1", QByteArray::fromStdString(modem.Start()));
+    TfrmMain& m = Start();
+    DialThroughTheWindow(m, false);
+    QVERIFY(modem.WaitForMode(modemsim::ModemSim::Mode::Online, std::chrono::milliseconds(3000)));
+    QVERIFY(QTest::qWaitFor([&] { return !m.Link().VnkModemS().IsDialing(); }, 5000));
+    sender::SerialLink& link = *m.Link().Serial();
+    QVERIFY(link.Dialled());
+    QVERIFY(!m.spdDial->isEnabled());
+    QVERIFY(m.spdHangUp->isEnabled());
+    modem.DropCarrier();
+    QVERIFY(QTest::qWaitFor([&] { return m.spdDial->isEnabled(); }, 3000));
+    QVERIFY(!m.spdHangUp->isEnabled());
+    QVERIFY2(!link.Dialled(), "the lost line is still taken for a dialled one");
+    QVERIFY(link.LostReason().empty());
+    QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{});
     main_.reset();
     qunsetenv("LEDSIGN_COM1");
   }
