@@ -271,6 +271,23 @@ TEST(DrainOnAPseudoTerminal, EndsOnceTheFarEndCanReadEverythingAndTheBytesHadThe
   EXPECT_EQ(comm::ClosePortRecord(port), 0);
 }
 
+// The wait for the bytes' time at the port's rate is cancelled at once too.
+TEST(DrainOnAPseudoTerminal, ACancelDuringTheBytesTimeEndsItAtOnce) {
+  Pty pty;
+  std::uint16_t port = 0;
+  ASSERT_EQ(OpenPty(pty, port), 0);
+  // 4800 bytes at 9600 bit/s: five seconds; the pseudo-terminal takes them at once.
+  ASSERT_EQ(Queue(port, Bytes(4800)), 0);
+  Drain drain(port);
+  EXPECT_FALSE(drain.Ended(300ms));
+  const auto cancelledAt = steady_clock::now();
+  drain.Cancel();
+  ASSERT_TRUE(drain.Ended(1s));
+  EXPECT_EQ(drain.Result(), comm::kErrPutBlockFail);
+  EXPECT_LT(drain.EndedAt() - cancelledAt, 100ms);
+  EXPECT_EQ(comm::ClosePortRecord(port), 0);
+}
+
 TEST(DrainOnAPseudoTerminal, AFarEndThatReadEverythingAndHungUpHadItAll) {
   // The wait begins only after the hang-up: what counts is that the device
   // had taken the bytes before it.
