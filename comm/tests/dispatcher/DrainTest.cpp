@@ -276,8 +276,8 @@ TEST(DrainOnAPseudoTerminal, ACancelDuringTheBytesTimeEndsItAtOnce) {
   Pty pty;
   std::uint16_t port = 0;
   ASSERT_EQ(OpenPty(pty, port), 0);
-  // 4800 bytes at 9600 bit/s: five seconds; the pseudo-terminal takes them at once.
-  ASSERT_EQ(Queue(port, Bytes(4800)), 0);
+  // 3800 bytes at 9600 bit/s: four seconds; the pseudo-terminal takes them at once.
+  ASSERT_EQ(Queue(port, Bytes(3800)), 0);
   Drain drain(port);
   EXPECT_FALSE(drain.Ended(300ms));
   const auto cancelledAt = steady_clock::now();

@@ -893,7 +893,8 @@ class MainTest : public QObject {
   }
 
   // RS-232 with COM1 pointing at nothing: the set-up says so, the program
-  // goes on, and a job over the closed port fails.
+  // goes on, and a job over the closed port tries to open it and fails with
+  // the port's own reason, not as if the sign had not answered.
   void rs232WithAMissingPortReportsTheFailure() {
     Fresh(true);
     qputenv("LEDSIGN_COM1", QByteArray::fromStdString(programDir_ + "/no-such-tty"));
@@ -907,8 +908,8 @@ class MainTest : public QObject {
     m.spdDialClick();
     QVERIFY(dialled);
     RunJob([&] { m.btnS_ResetClick(); }, false);
-    QCOMPARE((*boxes_)->Texts().back(), "Simulated sign: Sended fail !!\nrecord 1 of " +
-                                            m.Link().WindowsDir() + "/Marvanex.MSG: no respond");
+    QCOMPARE((*boxes_)->Texts().back(), "Simulated sign: Sended fail !!\nCOM1: " + programDir_ +
+                                            "/no-such-tty does not exist (is the device plugged in?)");
     qunsetenv("LEDSIGN_COM1");
   }
 
