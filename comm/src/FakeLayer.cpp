@@ -74,6 +74,15 @@ std::int32_t Escape(std::int32_t device, std::int32_t function) {
 std::int32_t Flush(std::int32_t device, std::int32_t input) {
   if (!WithDevice(device, [](Device& d) { ++d.state.flushes; })) return 6;
   if (input == 0 && !LayerAbortOutput(device, FakeLayerOpen)) return 6;
+  // The device's own output queue, what the far end has not read, is
+  // dropped as a UART's is.
+  if (input == 0) {
+    WithDevice(device, [](Device& d) {
+      char sink[4096];
+      while (::recv(d.peer, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+      }
+    });
+  }
   return 0;
 }
 
@@ -212,6 +221,12 @@ bool GetState(std::int32_t device, FakeDeviceState& state) {
 
 void SetModemStatus(std::int32_t device, std::uint32_t status) {
   WithDevice(device, [status](Device& d) { d.state.modemStatus = status; });
+}
+
+void SetQueueCapacity(std::int32_t device, int bytes) {
+  WithDevice(device, [device, bytes](Device&) {
+    ::setsockopt(device, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+  });
 }
 
 void InjectLineErrors(std::int32_t device, std::uint32_t bits) {

@@ -78,12 +78,16 @@ void NotifyOutputRoom(PortRecord& r) {
   r.roomChanged.notify_all();
 }
 
-std::chrono::milliseconds LineTimeLocked(const PortRecord& r, std::uint32_t bytes) {
+std::chrono::microseconds ExactLineTimeLocked(const PortRecord& r, std::uint32_t bytes) {
   const Dcb& line = r.lineState;
   const std::uint32_t baud = std::max<std::uint32_t>(RateFromCode(line.BaudRate), 50);
   const std::uint32_t bitsPerByte = 1u + line.ByteSize + (line.Parity != kNoParity ? 1u : 0u) +
                                     (line.StopBits == kOneStopBit ? 1u : 2u);
-  return std::chrono::milliseconds(static_cast<std::uint64_t>(bytes) * bitsPerByte * 1000 / baud);
+  return std::chrono::microseconds(static_cast<std::uint64_t>(bytes) * bitsPerByte * 1000000 / baud);
+}
+
+std::chrono::milliseconds LineTimeLocked(const PortRecord& r, std::uint32_t bytes) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(ExactLineTimeLocked(r, bytes));
 }
 
 std::uint16_t OutBuffUsedLocked(PortRecord& r) {
@@ -208,8 +212,12 @@ std::int32_t WriteBlock(std::uint16_t handle, const std::uint8_t* data, std::uin
   return 0;
 }
 
-std::int32_t WaitOutputRoom(std::uint16_t handle, std::uint16_t length,
-                            const std::function<bool()>& cancelled) {
+namespace {
+
+// WaitOutputRoom; `idleLimit`, when given, is how long the ring may not
+// move before the wait fails, in place of a full ring's line time.
+std::int32_t WaitRoom(std::uint16_t handle, std::uint16_t length, const std::function<bool()>& cancelled,
+                      std::optional<std::chrono::milliseconds> idleLimit) {
   auto rec = AcquirePort(handle);
   if (!rec) return kErrBadHandle;
   auto& r = *rec;
@@ -217,7 +225,8 @@ std::int32_t WaitOutputRoom(std::uint16_t handle, std::uint16_t length,
   {
     std::lock_guard lock(r.portLock);
     if (length > r.outSize) return kErrOutputBufferTooSmall;
-    limit = detail::LineTimeLocked(r, r.outSize) + std::chrono::milliseconds(kOutputRoomMarginMs);
+    limit = idleLimit ? *idleLimit
+                      : detail::LineTimeLocked(r, r.outSize) + std::chrono::milliseconds(kOutputRoomMarginMs);
   }
   // The device's own queue sits between the ring and the line and may take
   // bytes in bursts: the wait fails only once the ring moved on no longer
@@ -253,6 +262,13 @@ std::int32_t WaitOutputRoom(std::uint16_t handle, std::uint16_t length,
   return result;
 }
 
+}  // namespace
+
+std::int32_t WaitOutputRoom(std::uint16_t handle, std::uint16_t length,
+                            const std::function<bool()>& cancelled) {
+  return WaitRoom(handle, length, cancelled, std::nullopt);
+}
+
 namespace {
 
 // A block was queued while the device's queue was waited for: the ring
@@ -260,44 +276,58 @@ namespace {
 constexpr std::int32_t kRingRefilled = 1;
 
 // The second half of WaitOutputSent, once the ring was seen empty.
-std::int32_t WaitDeviceQueue(std::uint16_t handle, const std::function<bool()>& cancelled) {
+std::int32_t WaitDeviceQueue(std::uint16_t handle, const std::function<bool()>& cancelled,
+                             std::chrono::milliseconds idleLimit) {
   auto rec = AcquirePort(handle);
   if (!rec) return kErrBadHandle;
   auto& r = *rec;
   using Clock = std::chrono::steady_clock;
+  // The device fails the wait only once it has taken nothing for the idle
+  // limit: a device slower than its port (a modem holding the port back to
+  // its own line's rate) empties its queue late, but it keeps emptying it.
   std::optional<Clock::time_point> deadline;
+  std::int32_t lastQueued = -1;
   std::unique_lock wait(r.roomMutex);
   for (;;) {
     if (cancelled && cancelled()) return kErrPutBlockFail;
-    std::chrono::milliseconds next;
+    Clock::time_point until;
     {
       std::lock_guard lock(r.portLock);
       if (r.closing || r.closePending || r.kill.load()) return kErrBadHandle;
+      const auto now = Clock::now();
       // Sent means: both queues seen empty after the last block was
       // queued, and no hang-up or device error seen before that.
-      if (r.sentStamp > r.queuedStamp) return r.failedStamp != 0 && r.failedStamp < r.sentStamp ? kErrPutBlockFail : 0;
-      if (r.failedStamp != 0) return kErrPutBlockFail;
-      if (r.outRing.Used() != 0) return kRingRefilled;
-      const std::int32_t queued = detail::LookAtDeviceQueueLocked(r);
-      if (queued < 0) return kErrPutBlockFail;
-      if (queued == 0) continue;
-      // Bounded by what the device held when first asked, at the line's rate.
-      const std::chrono::milliseconds lineTime = detail::LineTimeLocked(r, static_cast<std::uint32_t>(queued));
-      if (!deadline) deadline = Clock::now() + lineTime + std::chrono::milliseconds(kOutputRoomMarginMs);
-      // The device says nothing as its queue empties: asked again as often
-      // as the rest would take to send, at least every 50 ms.
-      next = std::clamp(lineTime, std::chrono::milliseconds(2), std::chrono::milliseconds(50));
+      if (r.sentStamp > r.queuedStamp) {
+        if (r.failedStamp != 0 && r.failedStamp < r.sentStamp) return kErrPutBlockFail;
+        // The device says empty; the last bytes have left only once they
+        // had their time at the port's rate.
+        if (now >= r.lineFreeAt) return 0;
+        until = r.lineFreeAt;
+      } else {
+        if (r.failedStamp != 0) return kErrPutBlockFail;
+        if (r.outRing.Used() != 0) return kRingRefilled;
+        const std::int32_t queued = detail::LookAtDeviceQueueLocked(r);
+        if (queued < 0) return kErrPutBlockFail;
+        if (queued == 0) continue;
+        if (!deadline || queued < lastQueued) deadline = now + idleLimit;
+        lastQueued = queued;
+        if (now >= *deadline) return kErrOutputBufferTooSmall;
+        // The device says nothing as its queue empties: asked again as often
+        // as the rest would take to send, at least every 50 ms.
+        const auto lineTime = detail::LineTimeLocked(r, static_cast<std::uint32_t>(queued));
+        until = std::min(now + std::clamp(lineTime, std::chrono::milliseconds(2), std::chrono::milliseconds(50)),
+                         *deadline);
+      }
     }
-    const auto now = Clock::now();
-    if (now >= *deadline) return kErrOutputBufferTooSmall;
     // Woken early by a stop, a hang-up or a new block.
-    r.roomChanged.wait_until(wait, std::min(now + next, *deadline));
+    r.roomChanged.wait_until(wait, until);
   }
 }
 
 }  // namespace
 
-std::int32_t WaitOutputSent(std::uint16_t handle, const std::function<bool()>& cancelled) {
+std::int32_t WaitOutputSent(std::uint16_t handle, const std::function<bool()>& cancelled,
+                            std::chrono::milliseconds idleLimit) {
   std::uint16_t size = 0;
   {
     auto rec = AcquirePort(handle);
@@ -307,9 +337,10 @@ std::int32_t WaitOutputSent(std::uint16_t handle, const std::function<bool()>& c
   }
   for (;;) {
     // Room for a whole ring is an empty ring, or one a failed write dropped.
-    if (const std::int32_t waited = WaitOutputRoom(handle, size, cancelled); waited != 0) return waited;
+    if (const std::int32_t waited = WaitRoom(handle, size, cancelled, idleLimit); waited != 0) return waited;
     // Then what the device itself still holds.
-    if (const std::int32_t sent = WaitDeviceQueue(handle, cancelled); sent != kRingRefilled) return sent;
+    const std::int32_t sent = WaitDeviceQueue(handle, cancelled, idleLimit);
+    if (sent != kRingRefilled) return sent;
   }
 }
 
@@ -328,6 +359,11 @@ std::int32_t PurgeOutput(std::uint16_t handle) {
   // The layer's output flush aborts the output thread's block, empties the
   // ring and then the device's queue, as a close does.
   if (device >= 0) rec->layer.Flush(device, 0);
+  {
+    // What was dropped has no line time left to wait for.
+    std::lock_guard lock(rec->portLock);
+    rec->lineFreeAt = std::min(rec->lineFreeAt, std::chrono::steady_clock::now());
+  }
   detail::NotifyOutputRoom(*rec);
   return 0;
 }

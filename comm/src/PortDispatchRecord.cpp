@@ -133,12 +133,14 @@ void ComEventThread(std::shared_ptr<PortRecord> rec) {
     // input at most every 10 ms.
     const auto clock = std::chrono::steady_clock::now();
     std::uint32_t errorBits = 0;
+    bool linesChanged = false;
     if (watchLines && (ready == 0 || clock - lastLook >= std::chrono::milliseconds(10))) {
       lastLook = clock;
       std::uint32_t now = 0;
       if (DeviceModemStatus(r.device, now) && now != lines) {
         mask |= ModemEventBits(lines, now);
         lines = now;
+        linesChanged = true;
       }
       std::lock_guard lock(r.portLock);
       const std::int32_t bits = r.layer.GetError(r.device, r.queueStatus);
@@ -148,6 +150,9 @@ void ComEventThread(std::shared_ptr<PortRecord> rec) {
       }
       if (mask & kEvRingTe) r.ringFlag = true;
     }
+    // A send waiting for room or for its last bytes looks at the line again:
+    // a dropped carrier ends its wait at once.
+    if (linesChanged) NotifyOutputRoom(r);
     if (mask & kEvRxChar) {
       // Bytes go into the ring at once, also while a delivery runs on the
       // dispatch thread, so the device never waits on a slow handler.
@@ -368,6 +373,9 @@ void WriteOut(PortRecord& r) {
       {
         // Advance by what the device really took; the rest goes next cycle.
         std::lock_guard lock(r.portLock);
+        // These bytes begin to go now, or once the ones before them have gone.
+        r.lineFreeAt = std::max(r.lineFreeAt, std::chrono::steady_clock::now()) +
+                       ExactLineTimeLocked(r, static_cast<std::uint32_t>(written));
         OutputRing& ring = r.outRing;
         std::uint32_t next = start + static_cast<std::uint32_t>(written);
         ring.sendPos = next >= ring.size ? 0 : static_cast<std::uint16_t>(next);

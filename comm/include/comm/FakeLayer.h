@@ -42,6 +42,9 @@ int PeerFd(std::int32_t device);
 bool GetState(std::int32_t device, FakeDeviceState& state);
 void SetModemStatus(std::int32_t device, std::uint32_t status);
 void InjectLineErrors(std::int32_t device, std::uint32_t bits);
+// Bounds the device's own queue to about `bytes` (the kernel rounds it), as
+// a UART's few kilobytes: beyond it, the port's output buffer fills.
+void SetQueueCapacity(std::int32_t device, int bytes);
 void SetRefuseState(std::int32_t device, bool refuse);
 // The far end hangs up: the device reports the hang-up as a tty does, its
 // output queue can no longer be asked for, and bytes still in it are lost.

@@ -6,6 +6,7 @@
 // comm/CommExcept.h for failure; the status readers return 0 for an invalid
 // handle.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -91,14 +92,20 @@ inline constexpr std::uint32_t kOutputRoomMarginMs = 2000;
 // Never from a port thread or a handler of the port.
 std::int32_t WaitOutputRoom(std::uint16_t handle, std::uint16_t length,
                             const std::function<bool()>& cancelled);
+// The least a drain waits while the device takes no byte, before it fails.
+inline constexpr std::chrono::milliseconds kOutputIdleMinimum{3000};
 // Waits until everything queued has left the machine: the output ring is
-// empty and so is the device's own queue (a UART holds a few kilobytes, some
-// seconds of a slow line). 0 then, when no hang-up or device error was seen
-// before; kErrPutBlockFail when one was (what was still queued is lost), or
-// when `cancelled` says so; kErrOutputBufferTooSmall when the device did not
-// empty its queue in the time the bytes it held take at the line's rate plus
-// a margin; otherwise as WaitOutputRoom. Never from a port thread.
-std::int32_t WaitOutputSent(std::uint16_t handle, const std::function<bool()>& cancelled);
+// empty, so is the device's own queue (a UART holds a few kilobytes, some
+// seconds of a slow line), and the last bytes have had their time at the
+// port's bit rate since they began to go (a pseudo-terminal or a USB adapter
+// reports an empty queue sooner). 0 then, when no hang-up or device error
+// was seen before; kErrPutBlockFail when one was (what was still queued is
+// lost), or when `cancelled` says so; kErrOutputBufferTooSmall when neither
+// the ring nor the device's queue moved for `idleLimit`: a slow device is
+// waited for as long as it keeps taking bytes. Otherwise as WaitOutputRoom.
+// Never from a port thread.
+std::int32_t WaitOutputSent(std::uint16_t handle, const std::function<bool()>& cancelled,
+                            std::chrono::milliseconds idleLimit = kOutputIdleMinimum);
 // Makes every WaitOutputRoom and WaitOutputSent of the port look at its condition again.
 void WakeOutputWaiters(std::uint16_t handle);
 // Drops what the port has not sent yet: the output thread abandons its

@@ -3,6 +3,7 @@
 // share. Not for the dispatcher's users: they hold port handles only.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -146,6 +147,10 @@ class PortRecord : public PortRecordBase {
   // when the device was first seen hung up or failing (0: never).
   std::uint64_t stampCounter = 0;
   std::uint64_t queuedStamp = 0, sentStamp = 0, failedStamp = 0;
+  // When the last byte handed to the device can have left the line at the
+  // port's bit rate, counted from when each block began to go: a
+  // pseudo-terminal or a USB adapter reports its queue empty sooner.
+  std::chrono::steady_clock::time_point lineFreeAt{};
 
   TraceState trace;
   LogState log;
@@ -219,6 +224,11 @@ void MarkDeviceFailedLocked(PortRecord& r);
 // device itself holds, stamping the moment both were empty; negative when
 // the device cannot tell (it hung up; marked failed then). Port lock held.
 std::int32_t LookAtDeviceQueueLocked(PortRecord& r);
+
+// The time `bytes` take on the line at its rate and framing (rounded down
+// to whole milliseconds, and exactly). Port lock held.
+std::chrono::milliseconds LineTimeLocked(const PortRecord& r, std::uint32_t bytes);
+std::chrono::microseconds ExactLineTimeLocked(const PortRecord& r, std::uint32_t bytes);
 
 // Tells the writers waiting for room to look again. No lock may be held.
 void NotifyOutputRoom(PortRecord& r);

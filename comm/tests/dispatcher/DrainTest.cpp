@@ -37,9 +37,9 @@ std::int32_t Queue(std::uint16_t port, const std::string& bytes) {
 // A wait on a thread of its own, as the sender runs it, that the test can cancel.
 class Drain {
  public:
-  explicit Drain(std::uint16_t port)
-      : port_(port), result_(std::async(std::launch::async, [this] {
-          const std::int32_t r = comm::WaitOutputSent(port_, [this] { return cancel_.load(); });
+  explicit Drain(std::uint16_t port, milliseconds idleLimit = comm::kOutputIdleMinimum)
+      : port_(port), result_(std::async(std::launch::async, [this, idleLimit] {
+          const std::int32_t r = comm::WaitOutputSent(port_, [this] { return cancel_.load(); }, idleLimit);
           ended_ = steady_clock::now();
           return r;
         })) {}
@@ -161,17 +161,84 @@ TEST_F(DrainOnAQueueingDevice, ACancelDuringALongDrainEndsItAtOnce) {
   EXPECT_LT(drain.EndedAt() - cancelledAt, 100ms);
 }
 
-TEST_F(DrainOnAQueueingDevice, ADeviceThatNeverSendsIsGivenUpAfterItsLineTimeAndAMargin) {
-  // 192 bytes take 200 ms at 9600 bit/s (ten bits a byte).
+TEST_F(DrainOnAQueueingDevice, ADeviceThatTakesNothingIsGivenUpAfterTheIdleLimit) {
+  // 192 bytes take 200 ms at 9600 bit/s (ten bits a byte); the far end
+  // reads none of them.
   ASSERT_EQ(Queue(port, Bytes(192)), 0);
   SlowFakeLine line(device, 0);
   const auto start = steady_clock::now();
-  Drain drain(port);
+  Drain drain(port, 600ms);
   ASSERT_TRUE(drain.Ended(6s));
   EXPECT_EQ(drain.Result(), comm::kErrOutputBufferTooSmall);
   const auto took = drain.EndedAt() - start;
-  EXPECT_GE(took, milliseconds(200 + comm::kOutputRoomMarginMs));
-  EXPECT_LT(took, milliseconds(200 + comm::kOutputRoomMarginMs + 1000));
+  EXPECT_GE(took, 600ms);
+  EXPECT_LT(took, 1600ms);
+}
+
+// A device slower than its port (a modem that connected at a lower rate and
+// holds the port back, a USB adapter) empties its queue long after the
+// bytes' time at the port's rate: it is waited for as long as it keeps
+// taking bytes, however long that is, and given up only once it stalls.
+struct SlowDeviceCase {
+  int farEndBytesPerSecond;
+  std::size_t bytes;
+  milliseconds idleLimit;
+};
+
+class DrainOnASlowDevice : public DrainOnAQueueingDevice, public ::testing::WithParamInterface<SlowDeviceCase> {};
+
+TEST_P(DrainOnASlowDevice, WaitsAsLongAsBytesKeepLeaving) {
+  const SlowDeviceCase c = GetParam();
+  // 9600 bit/s: the port's own time for the bytes is far shorter than the
+  // far end's.
+  const std::string bytes = Bytes(c.bytes);
+  ASSERT_EQ(Queue(port, bytes), 0);
+  SlowFakeLine line(device, c.farEndBytesPerSecond);
+  const auto start = steady_clock::now();
+  Drain drain(port, c.idleLimit);
+  ASSERT_TRUE(drain.Ended(20s));
+  EXPECT_EQ(drain.Result(), 0);
+  EXPECT_EQ(line.Got(), bytes);
+  EXPECT_GE(drain.EndedAt(), line.LastRead());
+  EXPECT_GE(drain.EndedAt() - start, milliseconds(c.bytes * 10 * 1000 / 9600));
+}
+
+// 900 bytes at 250 a second: 3.6 s, more than their 0.94 s at 9600 bit/s
+// plus 2 s; 500 at 150: 3.3 s against 2.5 s. The idle limit is a small
+// part of either.
+INSTANTIATE_TEST_SUITE_P(Rates, DrainOnASlowDevice,
+                         ::testing::Values(SlowDeviceCase{250, 900, 700ms}, SlowDeviceCase{150, 500, 400ms}),
+                         [](const ::testing::TestParamInfo<SlowDeviceCase>& info) {
+                           return std::to_string(info.param.bytes) + "BytesAt" +
+                                  std::to_string(info.param.farEndBytesPerSecond) + "PerSecond";
+                         });
+
+TEST_F(DrainOnAQueueingDevice, ADeviceThatStopsTakingBytesFailsOnceTheIdleLimitPassed) {
+  // The far end reads 300 of 900 bytes, then nothing more.
+  ASSERT_EQ(Queue(port, Bytes(900)), 0);
+  comm_test::SlowLine line(fake::PeerFd(device), 3000, 300, [] {});
+  Drain drain(port, 800ms);
+  ASSERT_TRUE(drain.Ended(10s));
+  EXPECT_EQ(drain.Result(), comm::kErrOutputBufferTooSmall);
+  EXPECT_EQ(line.Got().size(), 300u);
+  EXPECT_GE(drain.EndedAt() - line.LastRead(), 800ms);
+  EXPECT_LT(drain.EndedAt() - line.LastRead(), 1800ms);
+}
+
+// A device that reports its queue empty at once still takes the bytes'
+// time at the port's rate to put them on the line.
+TEST_F(DrainOnAQueueingDevice, TheLastBytesHaveTheirTimeAtThePortsRate) {
+  // 480 bytes at 9600 bit/s: half a second; the far end takes them at once.
+  const std::string bytes = Bytes(480);
+  const auto start = steady_clock::now();
+  ASSERT_EQ(Queue(port, bytes), 0);
+  SlowFakeLine line(device, 1000000);
+  Drain drain(port);
+  ASSERT_TRUE(drain.Ended(5s));
+  EXPECT_EQ(drain.Result(), 0);
+  EXPECT_EQ(line.Got(), bytes);
+  EXPECT_GE(drain.EndedAt() - start, 500ms);
+  EXPECT_LT(drain.EndedAt() - start, 1500ms);
 }
 
 TEST_F(DrainOnAQueueingDevice, ABlockQueuedDuringTheWaitIsWaitedForToo) {
@@ -187,16 +254,37 @@ TEST_F(DrainOnAQueueingDevice, ABlockQueuedDuringTheWaitIsWaitedForToo) {
 }
 
 // On a pseudo-terminal the device holds nothing once it has taken the bytes.
-TEST(DrainOnAPseudoTerminal, EndsOnceTheFarEndCanReadEverything) {
+// It has sent them only once they had their time at the port's rate.
+TEST(DrainOnAPseudoTerminal, EndsOnceTheFarEndCanReadEverythingAndTheBytesHadTheirTime) {
   Pty pty;
   std::uint16_t port = 0;
   ASSERT_EQ(OpenPty(pty, port), 0);
-  const std::string bytes = Bytes(3000);
+  // 600 bytes at 9600 bit/s: 625 ms.
+  const std::string bytes = Bytes(600);
+  const auto start = steady_clock::now();
   ASSERT_EQ(Queue(port, bytes), 0);
   Drain drain(port);
   ASSERT_TRUE(drain.Ended(3s));
   EXPECT_EQ(drain.Result(), 0);
+  EXPECT_GE(drain.EndedAt() - start, 625ms) << "the pseudo-terminal's empty queue was taken for a sent record";
   EXPECT_EQ(pty.Read(bytes.size()), bytes);
+  EXPECT_EQ(comm::ClosePortRecord(port), 0);
+}
+
+// The wait for the bytes' time at the port's rate is cancelled at once too.
+TEST(DrainOnAPseudoTerminal, ACancelDuringTheBytesTimeEndsItAtOnce) {
+  Pty pty;
+  std::uint16_t port = 0;
+  ASSERT_EQ(OpenPty(pty, port), 0);
+  // 3800 bytes at 9600 bit/s: four seconds; the pseudo-terminal takes them at once.
+  ASSERT_EQ(Queue(port, Bytes(3800)), 0);
+  Drain drain(port);
+  EXPECT_FALSE(drain.Ended(300ms));
+  const auto cancelledAt = steady_clock::now();
+  drain.Cancel();
+  ASSERT_TRUE(drain.Ended(1s));
+  EXPECT_EQ(drain.Result(), comm::kErrPutBlockFail);
+  EXPECT_LT(drain.EndedAt() - cancelledAt, 100ms);
   EXPECT_EQ(comm::ClosePortRecord(port), 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -20,6 +21,10 @@ namespace sender {
 int EchoWaitTicks(int crcWaitMs) {
   if (crcWaitMs <= 0) return 0;
   return static_cast<int>((static_cast<long long>(crcWaitMs) * 18 + 999) / 1000);
+}
+
+std::chrono::milliseconds DrainIdleLimit(int crcWaitMs) {
+  return std::chrono::milliseconds(std::max(kDrainIdleMinimumMs, crcWaitMs));
 }
 
 std::string AnswerText(const std::string& reply) {
@@ -141,6 +146,14 @@ void TSendThrd::SyncSendFailure() {
 }
 
 namespace {
+// Why the link's bytes did not all leave: the lost line, else the link's own
+// words for it.
+std::string NotDrainedText(const Link& link) {
+  if (std::string lost = link.LostReason(); !lost.empty()) return lost;
+  if (std::string why = link.DrainFailure(); !why.empty()) return why;
+  return "no respond";
+}
+
 // A warning's text with its "%s" replaced by the file's path.
 std::string WithPath(std::string text, const std::string& path) {
   if (auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
@@ -201,11 +214,11 @@ bool TSendThrd::SendFile(const std::string& path) {
   }
   // Without answers to wait for, the last records may still sit in the
   // link: the send succeeds only once they have left it.
-  if (!link_.Drain(stop_)) {
+  if (!link_.Drain(stop_, DrainIdleLimit(options_.crcWaitMs))) {
     if (!stop_.Requested()) {
       {
         std::lock_guard lock(resultMutex_);
-        failureText_ = "no respond";
+        failureText_ = NotDrainedText(link_);
       }
       // What had not left the link when it failed belongs to the last record.
       RecordFailed(number);
@@ -232,9 +245,9 @@ bool TSendThrd::SendRecord(const std::string& record) {
     // The answer can only come once the sign has the whole record: on a slow
     // line the wait starts when the record has left this machine, or a
     // record still going out would be sent again.
-    if (!link_.Drain(stop_)) {
+    if (!link_.Drain(stop_, DrainIdleLimit(options_.crcWaitMs))) {
       std::lock_guard lock(resultMutex_);
-      failureText_ = "no respond";
+      failureText_ = NotDrainedText(link_);
       return false;
     }
     WaitEcho();

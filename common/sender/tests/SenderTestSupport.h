@@ -60,6 +60,7 @@ struct SendRun {
   bool ended = false;
   RecordingView view;
   std::string failureText;
+  std::string failureReason;  // the report's line: the record, the file and why
 };
 
 // Runs one send with the event loop of this (GUI) thread turning; `during`
@@ -83,6 +84,7 @@ inline SendRun RunSend(const std::string& path, sender::SendOptions options, sen
   thread.WaitFor();
   run.result = thread.Result();
   run.failureText = thread.FailureText();
+  run.failureReason = thread.FailureReason();
   return run;
 }
 

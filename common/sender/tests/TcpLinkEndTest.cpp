@@ -259,22 +259,55 @@ TEST_F(TcpLinkEnd, BytesTheSystemHadNotHadAcknowledgedAtTheEndFailTheJob) {
 }
 
 // Bytes the socket never handed to the system are dropped with it when the
-// connection ends: even with all the system took acknowledged, the job failed.
-TEST_F(TcpLinkEnd, BytesNeverHandedToTheSystemFailTheJob) {
+// connection ends: even with all the system took acknowledged, the job
+// failed. And a connection that is closing, its end not seen yet: with
+// records written and no judgement of the end, the job is not complete. Both
+// on the first connection and on a second one, after a job the sign took
+// whole on the first: the new one keeps nothing of its judgement.
+enum class EndCase { NeverHanded, NotJudgedYet };
+struct EndOnAConnection {
+  EndCase end;
+  bool second;
+};
+
+class TcpLinkEndOnAConnection : public TcpLinkEnd, public ::testing::WithParamInterface<EndOnAConnection> {
+ protected:
+  // A whole job on the first connection: the sign read everything and
+  // closed. As many bytes as the second will write: counts kept from it
+  // would cover the bytes the second leaves in its socket.
+  void AWholeJobFirst() {
+    ASSERT_TRUE(link_.Write(std::string(kRecordBytes, 'y'), stop_));
+    ReadAllThenCloseBySign(kRecordBytes);
+    ASSERT_TRUE(Ended());
+    ASSERT_TRUE(link_.FinishJob());
+    Reconnect();
+  }
+};
+
+TEST_P(TcpLinkEndOnAConnection, IsNoCompleteJob) {
+  if (GetParam().second) AWholeJobFirst();
+  if (HasFatalFailure()) return;
   LeaveBytesInTheSocket();
-  SignReadsWhatTheSystemTook();
-  socket_.abort();
+  if (GetParam().end == EndCase::NeverHanded) {
+    SignReadsWhatTheSystemTook();
+    socket_.abort();
+  } else {
+    socket_.disconnectFromHost();
+    ASSERT_EQ(socket_.state(), QAbstractSocket::ClosingState);
+  }
   EXPECT_FALSE(link_.FinishJob());
 }
 
-// The connection is closing, its end not seen yet: with records written and
-// no judgement of the end, the job is not complete.
-TEST_F(TcpLinkEnd, AnEndNotJudgedYetIsNoCompleteJob) {
-  LeaveBytesInTheSocket();
-  socket_.disconnectFromHost();
-  ASSERT_EQ(socket_.state(), QAbstractSocket::ClosingState);
-  EXPECT_FALSE(link_.FinishJob());
-}
+INSTANTIATE_TEST_SUITE_P(Ends, TcpLinkEndOnAConnection,
+                         ::testing::Values(EndOnAConnection{EndCase::NeverHanded, false},
+                                           EndOnAConnection{EndCase::NotJudgedYet, false},
+                                           EndOnAConnection{EndCase::NeverHanded, true},
+                                           EndOnAConnection{EndCase::NotJudgedYet, true}),
+                         [](const ::testing::TestParamInfo<EndOnAConnection>& info) {
+                           return std::string(info.param.end == EndCase::NeverHanded ? "BytesNeverHanded"
+                                                                                      : "AnEndNotJudgedYet") +
+                                  (info.param.second ? "OnASecondConnection" : "OnTheFirst");
+                         });
 
 // A new connection counts its bytes afresh: what an earlier one left in its
 // socket does not fail a job that the sign took whole on the new one.

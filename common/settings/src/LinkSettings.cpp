@@ -38,7 +38,8 @@ bool ApplySerialSettings(SerialSetup& serial, int portIndex, int speedIndex, con
     serial.SetOpen(true);
     serial.SetModemStarted(true);
     return true;
-  } catch (const SetupError& e) {
+  } catch (const std::exception& e) {
+    // Every refusal gives its reason on the line below.
     util::ShowWarning(std::string(errorText) + "\n" + e.what());
     return false;
   } catch (...) {

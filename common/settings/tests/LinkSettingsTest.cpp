@@ -50,7 +50,8 @@ TEST(LinkSettings, SerialSetUpShowsTheCallersOwnText) {
   failing.failAt = "Baud";
   EXPECT_FALSE(ApplySerialSettings(failing, 3, 0, "Serial port setup error!"));
   EXPECT_EQ(failing.calls, (std::vector<std::string>{"ComNumber=4", "Baud=150"}));
-  EXPECT_EQ(boxes->Texts(), (std::vector<std::string>{"Serial port setup error!"}));
+  // The reason stands on the line below the caller's text.
+  EXPECT_EQ(boxes->Texts(), (std::vector<std::string>{"Serial port setup error!\nthe port cannot be set up"}));
 }
 
 // A save gathers its keys and writes them once, at Finish; a second Finish

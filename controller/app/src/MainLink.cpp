@@ -85,9 +85,8 @@ void MainLink::VnkComPortSTriggerAvail(comm::TVnkCustomComPort& port, std::uint1
 
 void MainLink::ReviveModemPort() {
   if (!serialLink_) return;
-  if (const std::string why = serialLink_->Revive(); !why.empty()) {
-    throw std::runtime_error(comm::ComPortErrorText(port_->ComNumber(), why));
-  }
+  // The reason names the port and its device already.
+  if (const std::string why = serialLink_->Revive(); !why.empty()) throw std::runtime_error(why);
 }
 
 void MainLink::HangUp() {

@@ -41,6 +41,7 @@
 #include "controllerapp/IntOpt.h"
 #include "controllerapp/Main.h"
 #include "controllerdialup/DialUp.h"
+#include "sender/SerialLink.h"
 #include "controllerapp/MainLink.h"
 #include "controllerapp/SchSetup.h"
 #include "controllerapp/Seldir.h"
@@ -888,7 +889,8 @@ class MainTest : public QObject {
   }
 
   // RS-232 with COM1 pointing at nothing: the set-up says so, the program
-  // goes on, and a job over the closed port fails.
+  // goes on, and a job over the closed port tries to open it and fails with
+  // the port's own reason, not as if the sign had not answered.
   void rs232WithAMissingPortReportsTheFailure() {
     Fresh(true);
     qputenv("LEDSIGN_COM1", QByteArray::fromStdString(programDir_ + "/no-such-tty"));
@@ -902,8 +904,8 @@ class MainTest : public QObject {
     m.spdDialClick();
     QVERIFY(dialled);
     RunJob([&] { m.btnS_ResetClick(); }, false);
-    QCOMPARE((*boxes_)->Texts().back(), "Simulated sign: Sended fail !!\nrecord 1 of " +
-                                            m.Link().WindowsDir() + "/Marvanex.MSG: no respond");
+    QCOMPARE((*boxes_)->Texts().back(), "Simulated sign: Sended fail !!\nCOM1: " + programDir_ +
+                                            "/no-such-tty does not exist (is the device plugged in?)");
     qunsetenv("LEDSIGN_COM1");
   }
 
@@ -1011,6 +1013,32 @@ class MainTest : public QObject {
     qunsetenv("LEDSIGN_COM1");
   }
 
+  // The modem's NO CARRIER while no job runs: Dial is offered again and the
+  // line is no longer a dialled one, so the next call starts afresh.
+  void aNoCarrierWhileNoJobRunsOffersDialAndLeavesTheLineNotDialled() {
+    FreshOnTheSerialLineWithATelephoneNumber();
+    modemsim::ModemOptions options;
+    options.guard = std::chrono::milliseconds(300);
+    modemsim::ModemSim modem(options);
+    qputenv("LEDSIGN_COM1", QByteArray::fromStdString(modem.Start()));
+    TfrmMain& m = Start();
+    DialThroughTheWindow(m, false);
+    QVERIFY(modem.WaitForMode(modemsim::ModemSim::Mode::Online, std::chrono::milliseconds(3000)));
+    QVERIFY(QTest::qWaitFor([&] { return !m.Link().VnkModemS().IsDialing(); }, 5000));
+    sender::SerialLink& link = *m.Link().Serial();
+    QVERIFY(link.Dialled());
+    QVERIFY(!m.spdDial->isEnabled());
+    QVERIFY(m.spdHangUp->isEnabled());
+    modem.DropCarrier();
+    QVERIFY(QTest::qWaitFor([&] { return m.spdDial->isEnabled(); }, 3000));
+    QVERIFY(!m.spdHangUp->isEnabled());
+    QVERIFY2(!link.Dialled(), "the lost line is still taken for a dialled one");
+    QVERIFY(link.LostReason().empty());
+    QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{});
+    main_.reset();
+    qunsetenv("LEDSIGN_COM1");
+  }
+
   // The line goes away while Hang Up's escape waits out its guard time: the
   // hang-up command fails on the dead port, and the error says which port
   // and its device.
@@ -1103,6 +1131,52 @@ class MainTest : public QObject {
     QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{reason});
     main_.reset();
     qunsetenv("LEDSIGN_COM1");
+  }
+
+  // After Dial and Hang Up on COM2, the Parameter Setup's OK moves the open
+  // port onto COM3, whose device does not exist: the box gives the reason.
+  // The port stays closed by that failure; a job then tries to open it and
+  // fails with the port's own reason, sending nothing.
+  void aMoveOntoAComNumberWithoutADeviceGivesItsReason() {
+    FreshOnTheSerialLineWithATelephoneNumber();
+    QVERIFY(platform::WriteProfileString(programDir_ + "/SML_WIN.INI", "Communication", "PORT", "1"));
+    modemsim::ModemOptions options;
+    options.guard = std::chrono::milliseconds(300);
+    modemsim::ModemSim modem(options);
+    qputenv("LEDSIGN_COM2", QByteArray::fromStdString(modem.Start()));
+    const std::string missing = programDir_ + "/no-such-tty";
+    qputenv("LEDSIGN_COM3", QByteArray::fromStdString(missing));
+    TfrmMain& m = Start();
+    QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{});
+    comm::TVnkComPort& port = m.Link().VnkComPortS();
+    QCOMPARE(port.ComNumber(), std::uint16_t{2});
+    DialThroughTheWindow(m, false);
+    QVERIFY(modem.WaitForMode(modemsim::ModemSim::Mode::Online, std::chrono::milliseconds(3000)));
+    QVERIFY(QTest::qWaitFor([&] { return !m.Link().VnkModemS().IsDialing(); }, 5000));
+    m.spdHangUp->click();
+    QVERIFY(QTest::qWaitFor([&] {
+      const std::string sent = modem.ReceivedBytes();
+      return sent.size() >= 5 && sent.substr(sent.size() - 5) == "ATH0\r";
+    }, 4000));
+    QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{});
+
+    WhenModal<controller::TfrmParam>([](controller::TfrmParam* d) {
+      d->cboPort->setCurrentIndex(2);
+      d->btnSave->click();
+    });
+    m.ParameterSetup1Click();
+    const std::string reason = missing + " does not exist (is the device plugged in?)";
+    QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Serial Port setup error!\n" + reason});
+    QVERIFY(!port.Open());
+
+    (*boxes_)->Clear();
+    const std::size_t before = modem.ReceivedBytes().size();
+    RunJob([&] { m.btnS_ResetClick(); }, false);
+    QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Simulated sign: Sended fail !!\nCOM3: " + reason});
+    QCOMPARE(modem.ReceivedBytes().size(), before);
+    main_.reset();
+    qunsetenv("LEDSIGN_COM2");
+    qunsetenv("LEDSIGN_COM3");
   }
 
   void openAsksTheSaveQuestionForTheListItReplaces() {

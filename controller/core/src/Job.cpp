@@ -262,7 +262,10 @@ void JobRunner::RunJob() {
     context.clock = clock_;
     sendResult_ = false;
     failureReason_.clear();
-    if (RunFilesSound(jobType)) RunSteps(jobType, context);
+    // A port a failure left closed is opened first; where it cannot be,
+    // the job fails with the port's own reason and nothing is sent.
+    if (!settings_.IsTcp() && serialLink_ != nullptr) failureReason_ = serialLink_->Prepare();
+    if (failureReason_.empty() && RunFilesSound(jobType)) RunSteps(jobType, context);
     success = sendResult_;
     // Over TCP the job is done only when the sign has every byte of it.
     if (success && settings_.IsTcp()) {

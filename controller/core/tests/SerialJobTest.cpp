@@ -4,6 +4,10 @@
 
 #include <QEventLoop>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -280,15 +284,53 @@ TEST_F(SerialJobs, SoundFilesRunWithEveryRecordAsTheFileHoldsIt) {
   }
 }
 
-TEST_F(SerialJobs, ClosedPortFailsTheJob) {
+// A port a failure left closed: the set-up could not open it while another
+// program held the device. Once the device is free, the job opens it first,
+// as a reopen after a hang-up does, and sends whole.
+TEST_F(SerialJobs, AJobOpensThePortAFailureLeftClosed) {
   port_->SetOpen(false);
-  ASSERT_TRUE(runner_->RequestJob(kJobClearAll, {0, "07", {}, {}, "", "", 0}));
+  {
+    // Another program holds the device, as the editor holds COM1.
+    const int holder = ::open(slave_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    settings::ComPortSetup setup(*port_, nullptr);
+    EXPECT_FALSE(ApplySerialSettings(setup, settings_));
+    ::close(holder);
+  }
+  ASSERT_FALSE(port_->Open());
+  ASSERT_EQ(boxes_->Texts().size(), 1u);
+  const std::string box = boxes_->Texts()[0];
+  EXPECT_EQ(box.substr(0, box.find('\n')), "Serial Port setup error!");
+  EXPECT_NE(box.find("\nCOM1"), std::string::npos) << "the box gives the port and its reason: " << box;
+  ASSERT_TRUE(runner_->RequestJob(kJobReset, {0, "00", {}, {}, "", "", 0}));
+  ASSERT_TRUE(WaitForJob());
+  EXPECT_TRUE(success_) << boxes_->Texts().back();
+  EXPECT_TRUE(port_->Open());
+  sim_.WaitForRecords(4, milliseconds(300));
+  std::vector<std::string> raw;
+  for (const auto& e : sim_.Records()) raw.push_back(e.raw);
+  EXPECT_EQ(raw, coretest::ResetRecordsOnTheLink());
+  EXPECT_EQ(boxes_->Texts().back(), "Front: Sended completely !!");
+}
+
+// Where the job cannot open the port, it fails with the port's own reason,
+// whatever the sign ID (00 awaits no answer), and nothing leaves.
+class ClosedPortWithoutADevice : public SerialJobs, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ClosedPortWithoutADevice, TheJobFailsWithThePortsReasonAndSendsNothing) {
+  port_->SetOpen(false);
+  const std::string missing = dir_.path() + "/no-such-tty";
+  ::setenv("LEDSIGN_COM1", missing.c_str(), 1);
+  ASSERT_TRUE(runner_->RequestJob(kJobClearAll, {0, GetParam(), {}, {}, "", "", 0}));
   ASSERT_TRUE(WaitForJob());
   EXPECT_FALSE(success_);
   EXPECT_TRUE(sim_.Records().empty());
-  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!\nrecord 1 of " +
-                                                       dir_.path() + "/Marvanex.MSG: no respond"}));
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!\nCOM1: " + missing +
+                                                       " does not exist (is the device plugged in?)"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(SignIds, ClosedPortWithoutADevice, ::testing::Values("07", "00"));
 
 }  // namespace
 

@@ -414,7 +414,8 @@ TEST(SerialSetup, OrderAndErrorMessage) {
   failing.failAt = "Open";
   EXPECT_FALSE(ApplySerialSettings(failing, s));
   EXPECT_EQ(failing.calls, (std::vector<std::string>{"ComNumber=2", "Baud=115200", "Open=1"}));
-  EXPECT_EQ(boxes->Texts(), (std::vector<std::string>{"Serial Port setup error!"}));
+  // Every such box gives its reason.
+  EXPECT_EQ(boxes->Texts(), (std::vector<std::string>{"Serial Port setup error!\nthe port cannot be set up"}));
 }
 
 class ParamDialog : public ::testing::Test {

@@ -2,6 +2,7 @@
 // The link to the sign as the sender sees it: a record's bytes go out through
 // Write, called on the sender thread; the answers come back through the
 // ReplyBuffer that the link's receive handler (on the GUI thread) fills.
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -15,13 +16,20 @@ class Link {
   // Puts `bytes` on the link; false when the link cannot take them (not
   // open, not connected, dropped, or the write was withdrawn by `stop`).
   virtual bool Write(std::string_view bytes, StopFlag& stop) = 0;
-  // Called when a job asks for the link (GUI thread): a link whose device
-  // died under it tries to open it again. Nothing by default.
-  virtual void Prepare() {}
-  // Called on the sender thread after a send's last record: true once all
-  // that was written has left the machine, with no hang-up or device error
-  // seen before. A link that hands its bytes on at once has nothing to wait for.
-  virtual bool Drain(StopFlag&) { return true; }
+  // Called when a job asks for the link and before it sends (GUI thread): a
+  // link whose device died under it, or that a failure left closed, tries to
+  // open it again. Why it could not, in the port's own words; empty when the
+  // link can be used. Nothing to do by default.
+  virtual std::string Prepare() { return {}; }
+  // Called on the sender thread after a record: true once all that was
+  // written has left the machine, with no hang-up or device error seen
+  // before. It waits as long as bytes keep leaving, and gives up once the
+  // link has taken none for `idleLimit`. A link that hands its bytes on at
+  // once has nothing to wait for.
+  virtual bool Drain(StopFlag&, std::chrono::milliseconds /*idleLimit*/) { return true; }
+  // What made the last Drain fail, in the report's words ("the line took no
+  // byte for 3 s"); empty when it has none of its own. Sender thread.
+  virtual std::string DrainFailure() const { return {}; }
   // Why the link can carry nothing more (a dialled line the modem or the
   // carrier-detect line says is lost); empty while it can. Any thread.
   virtual std::string LostReason() const { return {}; }

@@ -40,6 +40,10 @@ struct SendOptions {
 
 // The pause before every attempt.
 constexpr int kRecordPauseMs = 150;
+// A drain gives up once the line has taken no byte for the longer of this
+// and the answer wait.
+constexpr int kDrainIdleMinimumMs = 3000;
+std::chrono::milliseconds DrainIdleLimit(int crcWaitMs);
 constexpr int kMaxAttempts = 3;
 
 // The wait for an answer in whole ticks of 1/18 s, rounded up (1000 ms -> 18).

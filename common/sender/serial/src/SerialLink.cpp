@@ -7,6 +7,7 @@
 #include "comm/DevLayer.h"
 #include "comm/ModemComp.h"
 #include "comm/PortDispatch.h"
+#include "comm/PosixLayer.h"
 
 namespace sender {
 
@@ -36,15 +37,15 @@ bool SerialLink::Write(std::string_view bytes, StopFlag& stop) {
 }
 
 std::string SerialLink::Revive() {
-  const bool dead = port_.Open() && port_.DeviceFailed();
-  if (!dead && !(reopenFailed_ && !port_.Open())) return {};
+  // Nothing here closes the port on purpose: a closed port was left so by a
+  // failure (the set-up's open, a change of COM number, a reopen), and a
+  // job needs it open.
+  if (port_.Open() && !port_.DeviceFailed()) return {};
   try {
     port_.SetOpen(true);
-    reopenFailed_ = false;
   } catch (const std::exception& e) {
-    // Still unplugged: a job fails at its first write.
-    reopenFailed_ = true;
-    return e.what();
+    // Still unplugged, or held by another program: the port's own reason.
+    return comm::ComPortErrorText(port_.ComNumber(), e.what());
   }
   // The close stopped the modem component on the port; it runs again on
   // the reopened port, as after the serial set-up.
@@ -57,14 +58,23 @@ std::string SerialLink::Revive() {
   return {};
 }
 
-bool SerialLink::Drain(StopFlag& stop) {
+bool SerialLink::Drain(StopFlag& stop, std::chrono::milliseconds idleLimit) {
+  drainFailure_.clear();
   const std::uint16_t handle = port_.DispatcherHandle();
   ScopedWaker waker(stop, [handle] { comm::WakeOutputWaiters(handle); });
-  const bool sent = comm::WaitOutputSent(handle, [this, &stop] {
-                      return stop.Requested() || !LostReason().empty();
-                    }) == 0;
-  if (DropIfLost()) return false;
-  return sent && !stop.Requested();
+  const std::int32_t result = comm::WaitOutputSent(
+      handle, [this, &stop] { return stop.Requested() || !LostReason().empty(); }, idleLimit);
+  // A lost line names itself (LostReason); a stop is no failure of the line.
+  if (DropIfLost() || stop.Requested()) return false;
+  if (result == comm::kErrOutputBufferTooSmall) {
+    const long long seconds = (idleLimit.count() + 999) / 1000;
+    drainFailure_ = "the line took no byte for " + std::to_string(seconds) + " s";
+  } else if (result == comm::kErrBadHandle) {
+    drainFailure_ = "the port closed";
+  } else if (result != 0) {
+    drainFailure_ = "the line failed";
+  }
+  return result == 0;
 }
 
 bool SerialLink::DropIfLost() {

@@ -192,26 +192,33 @@ TEST_F(SerialLinkOnPty, AnAnswerKeepsItsFirstBytesUpToTheCapacity) {
 // longer to leave the port than the sign takes to answer once it has all of
 // it. Timed from the record's queueing, the wait would run out while the
 // record is still going and the record would go again.
-class SlowLineAnswerWait : public SerialLinkOnPty, public ::testing::WithParamInterface<std::int32_t> {};
+struct AnswerWaitCase {
+  std::int32_t baud;
+  std::size_t recordSize;
+};
+
+class SlowLineAnswerWait : public SerialLinkOnPty, public ::testing::WithParamInterface<AnswerWaitCase> {};
 
 TEST_P(SlowLineAnswerWait, EachRecordArrivesOnceAndIsAccepted) {
-  port_.SetBaud(GetParam());
+  port_.SetBaud(GetParam().baud);
   // Room for the whole record in the port's buffer.
   port_.SetOutSize(65000);
   port_.SetOpen(false);
   port_.SetOpen(true);
   ASSERT_TRUE(port_.Open());
-  const std::vector<std::string> texts = {"{A}", "{" + std::string(59998, 'b') + "}", "{C}"};
+  const std::vector<std::string> texts = {"{A}", "{" + std::string(GetParam().recordSize - 2, 'b') + "}", "{C}"};
   sendertest::TempDir dir;
   const std::string path = dir.Write("slow.msg", sendertest::FileOf(texts));
-  // 60000 bytes at 24000 a second: 2.5 s until the sign has the record, of
-  // which the last 0.7 s or so come from the pseudo-terminal's buffer once
-  // the port has handed over its last byte. The answer wait is 1.5 s.
-  sendertest::SlowSign sign(pty_.Master(), 24000);
+  // The sign reads at the line's rate, but the pseudo-terminal takes the
+  // record into its own buffer at once and reports it sent: the record has
+  // left only once it had its time at the port's rate (1.6 s for 9000
+  // bytes at 57600 bit/s, 2.1 s for 8000 at 38400), longer than the answer
+  // wait of 1 s, or it would go out again before the sign had it.
+  sendertest::SlowSign sign(pty_.Master(), GetParam().baud / 10);
   sender::SendOptions options;
   options.crcCheck = true;
   options.signId = "01";
-  options.crcWaitMs = 1500;
+  options.crcWaitMs = 1000;
   const auto run = sendertest::RunSend(path, options, link_, reply_, {}, 60000);
   sign.Core().WaitForRecords(texts.size() + 1, 2s);
   sign.Stop();
@@ -223,7 +230,11 @@ TEST_P(SlowLineAnswerWait, EachRecordArrivesOnceAndIsAccepted) {
   EXPECT_TRUE(got == texts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, SlowLineAnswerWait, ::testing::Values(150, 115200));
+INSTANTIATE_TEST_SUITE_P(Rates, SlowLineAnswerWait,
+                         ::testing::Values(AnswerWaitCase{57600, 9000}, AnswerWaitCase{38400, 8000}),
+                         [](const ::testing::TestParamInfo<AnswerWaitCase>& info) {
+                           return std::to_string(info.param.recordSize) + "BytesAt" + std::to_string(info.param.baud);
+                         });
 
 class SerialLinkOnAQueueingDevice : public sendertest::QueueingDeviceTest {
  protected:
@@ -261,7 +272,10 @@ TEST_F(SerialLinkOnAQueueingDevice, AHangUpBeforeTheDeviceQueueIsEmptyFailsTheSe
   EXPECT_TRUE(run.ended);
   EXPECT_TRUE(line.HungUp());
   EXPECT_FALSE(run.result);
-  EXPECT_EQ(run.failureText, "no respond");
+  // Without answers, the hang-up came while the last record was still
+  // leaving: the report names that record and the hang-up.
+  EXPECT_EQ(run.failureText, sender::SerialLink::kHungUpReason);
+  EXPECT_EQ(run.failureReason, "record 3 of " + path + ": " + sender::SerialLink::kHungUpReason);
   EXPECT_TRUE(port_.DeviceFailed()) << "the next job opens the port again";
 }
 
@@ -287,6 +301,106 @@ TEST_F(SerialLinkOnAQueueingDevice, TheAnswerWaitStartsWhenTheRecordHasLeftTheDe
   for (const auto& record : sign.Core().Records()) got.push_back(record.text);
   EXPECT_TRUE(got == texts) << got.size() << " records arrived";
 }
+
+// A device slower than its port: a modem that connected at 2400 bit/s
+// behind a port at 9600 holds the port back, a USB adapter takes a record at
+// its own pace. The record leaves long after its time at the port's rate plus
+// a margin; every record still arrives once, and a run whose answer wait
+// covers the sign's answer once it has the record completes, with or without
+// answers to wait for.
+struct SlowDeviceCase {
+  const char* name;
+  std::int32_t baud;
+  int farEndBytesPerSecond;
+  std::size_t recordSize;
+  bool crcCheck;
+  int crcWaitMs;
+};
+
+class ASlowDevice : public sendertest::QueueingDeviceTest, public ::testing::WithParamInterface<SlowDeviceCase> {
+ protected:
+  void SetUp() override {
+    sendertest::App();
+    port_.OnTriggerAvail = [this](comm::TVnkCustomComPort& p, std::uint16_t n) { link_.TriggerAvail(p, n); };
+    OpenPort(GetParam().baud);
+  }
+};
+
+TEST_P(ASlowDevice, EveryRecordArrivesOnceAndTheRunCompletes) {
+  const SlowDeviceCase c = GetParam();
+  const std::vector<std::string> texts = {"{A}", "{" + std::string(c.recordSize - 2, 'm') + "}", "{RX,_LOCAL}", "{E}"};
+  sendertest::TempDir dir;
+  const std::string path = dir.Write("slow.msg", sendertest::FileOf(texts));
+  sendertest::SlowSign sign(comm::fake::PeerFd(device_), c.farEndBytesPerSecond);
+  sender::SendOptions options;
+  options.crcCheck = c.crcCheck;
+  options.signId = "01";
+  options.crcWaitMs = c.crcWaitMs;
+  const auto run = sendertest::RunSend(path, options, link_, reply_, {}, 30000);
+  sign.Core().WaitForRecords(texts.size() + 1, 1s);
+  sign.Stop();
+  EXPECT_TRUE(run.ended);
+  EXPECT_TRUE(run.result) << run.failureReason;
+  std::vector<std::string> got;
+  for (const auto& record : sign.Core().Records()) got.push_back(record.text);
+  EXPECT_TRUE(got == texts) << got.size() << " records arrived";
+}
+
+// 800 bytes at 240 a second take 3.3 s, against 0.8 s at 9600 bit/s; 3000
+// at 1000 a second 3 s, against 0.3 s at 115200.
+INSTANTIATE_TEST_SUITE_P(Table, ASlowDevice,
+                         ::testing::Values(SlowDeviceCase{"ModemAt2400Answered", 9600, 240, 800, true, 5000},
+                                           SlowDeviceCase{"ModemAt2400WithoutAnswers", 9600, 240, 800, false, 1000},
+                                           SlowDeviceCase{"AdapterShortAnswerWait", 115200, 1000, 3000, true, 1000}),
+                         [](const ::testing::TestParamInfo<SlowDeviceCase>& info) { return std::string(info.param.name); });
+
+// A device that stops taking bytes fails the send once it has taken none for
+// the longer of a few seconds and the answer wait, and the report says so.
+struct StalledDeviceCase {
+  bool crcCheck;
+  int crcWaitMs;
+  int record;  // the record the report names: without answers, the last one
+  const char* text;
+};
+
+class AStalledDevice : public sendertest::QueueingDeviceTest, public ::testing::WithParamInterface<StalledDeviceCase> {
+ protected:
+  void SetUp() override {
+    sendertest::App();
+    OpenPort(9600);
+  }
+};
+
+TEST_P(AStalledDevice, FailsTheRecordWithWhatHappened) {
+  const std::vector<std::string> texts = {"{A}", "{" + std::string(598, 'm') + "}", "{C}"};
+  sendertest::TempDir dir;
+  const std::string path = dir.Write("stall.msg", sendertest::FileOf(texts));
+  // The sign reads (and answers) the first record and 100 bytes of the
+  // second, then nothing more.
+  port_.SetOpen(false);
+  port_.OnTriggerAvail = [this](comm::TVnkCustomComPort& p, std::uint16_t n) { link_.TriggerAvail(p, n); };
+  OpenPort(9600);
+  sendertest::SlowSign sign(comm::fake::PeerFd(device_), 2000, 5 + 100);
+  sender::SendOptions options;
+  options.crcCheck = GetParam().crcCheck;
+  options.signId = "01";
+  options.crcWaitMs = GetParam().crcWaitMs;
+  const auto start = steady_clock::now();
+  const auto run = sendertest::RunSend(path, options, link_, reply_, {}, 30000);
+  const auto took = steady_clock::now() - start;
+  EXPECT_TRUE(run.ended);
+  EXPECT_FALSE(run.result);
+  EXPECT_EQ(run.failureText, GetParam().text);
+  EXPECT_EQ(run.failureReason, "record " + std::to_string(GetParam().record) + " of " + path + ": " + GetParam().text);
+  EXPECT_GE(took, milliseconds(std::max(sender::kDrainIdleMinimumMs, GetParam().crcWaitMs)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, AStalledDevice,
+                         ::testing::Values(StalledDeviceCase{false, 1000, 3, "the line took no byte for 3 s"},
+                                           StalledDeviceCase{true, 4000, 2, "the line took no byte for 4 s"}),
+                         [](const ::testing::TestParamInfo<StalledDeviceCase>& info) {
+                           return std::string(info.param.crcCheck ? "Answered" : "WithoutAnswers");
+                         });
 
 // A dialled line on a device with modem lines: carrier detect dropping
 // during a send fails it with the reason and nothing more is written; a
@@ -336,5 +450,137 @@ TEST_P(CarrierDetect, ADroppedCarrierEndsTheSendAndNothingMoreIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Line, CarrierDetect, ::testing::Values(CarrierCase{true, false}, CarrierCase{false, true}));
+
+// Carrier detect drops while the link waits: for room in the port's buffer
+// (the device's queue and the buffer are full, the modem takes no more), or
+// for the last records to leave (no answers awaited). The wait ends at once,
+// the buffer and the device's queue are emptied, and nothing more reaches
+// the modem; the report names the record and the loss.
+struct CarrierWaitCase {
+  const char* name;
+  int records;          // of 3000 bytes each
+  int expectedRecord;   // the record the report names; 0: one that waited for room
+  std::size_t dropAfter;  // bytes the modem reads before it leaves the call
+};
+
+class CarrierDropDuringAWait : public sendertest::QueueingDeviceTest,
+                               public ::testing::WithParamInterface<CarrierWaitCase> {
+ protected:
+  void SetUp() override {
+    sendertest::App();
+    OpenPort(9600);
+    // A UART's few kilobytes: beyond them the port's buffer fills.
+    comm::fake::SetQueueCapacity(device_, 4096);
+    comm::fake::SetModemStatus(device_, comm::kMsRlsdOn | comm::kMsDsrOn | comm::kMsCtsOn);
+    link_.SetDialled(true);
+  }
+};
+
+TEST_P(CarrierDropDuringAWait, EndsTheWaitAtOnceAndNothingMoreReachesTheModem) {
+  const CarrierWaitCase c = GetParam();
+  std::vector<std::string> texts;
+  for (int i = 0; i < c.records; ++i) texts.push_back("{" + std::string(2998, static_cast<char>('a' + i)) + "}");
+  sendertest::TempDir dir;
+  const std::string path = dir.Write("dial.msg", sendertest::FileOf(texts));
+  // The modem reads 2000 bytes a second; once it has `dropAfter` bytes it
+  // leaves the call (carrier detect drops) and reads no more.
+  const std::int32_t device = device_;
+  comm_test::SlowLine line(comm::fake::PeerFd(device_), 2000, c.dropAfter,
+                           [device] { comm::fake::SetModemStatus(device, comm::kMsDsrOn | comm::kMsCtsOn); });
+  const auto run = sendertest::RunSend(path, sender::SendOptions{}, link_, reply_);
+  const auto ended = steady_clock::now();
+  EXPECT_TRUE(run.ended);
+  EXPECT_FALSE(run.result);
+  ASSERT_TRUE(line.HungUp());
+  EXPECT_LT(ended - line.LastRead(), 500ms) << "the wait ended only " << duration_cast<milliseconds>(ended - line.LastRead()).count() << " ms after the drop";
+  const std::string tail = " of " + path + ": " + sender::SerialLink::kCarrierDropReason;
+  ASSERT_GT(run.failureReason.size(), tail.size());
+  EXPECT_EQ(run.failureReason.substr(run.failureReason.size() - tail.size()), tail);
+  const int named = std::atoi(run.failureReason.substr(std::string("record ").size()).c_str());
+  if (c.expectedRecord > 0) {
+    EXPECT_EQ(named, c.expectedRecord) << run.failureReason;
+  } else {
+    // How many records the device's queue takes is the kernel's: one of the
+    // later ones waits.
+    EXPECT_GT(named, 6) << run.failureReason;
+    EXPECT_LT(named, c.records) << run.failureReason;
+  }
+  line.Stop();
+  EXPECT_EQ(comm::OutBuffUsed(port_.DispatcherHandle()), 0) << "the port's buffer still holds records";
+  char rest[64];
+  const ssize_t more = ::recv(comm::fake::PeerFd(device_), rest, sizeof rest, MSG_DONTWAIT);
+  EXPECT_LE(more, 0) << "the device's queue still held bytes for the modem";
+  EXPECT_EQ(line.Got().size(), c.dropAfter);
+}
+
+// Sixteen records (48000 bytes) overfill the buffer and the device's queue
+// after some 1.3 s: one after the sixth waits for room when the carrier
+// drops at 2 s. Three (9000 bytes) are all queued at once: the last drain
+// waits when it drops at 1 s.
+INSTANTIATE_TEST_SUITE_P(Waits, CarrierDropDuringAWait,
+                         ::testing::Values(CarrierWaitCase{"ForRoom", 16, 0, 4000}, CarrierWaitCase{"LastDrain", 3, 3, 2000}),
+                         [](const ::testing::TestParamInfo<CarrierWaitCase>& info) { return std::string(info.param.name); });
+
+// The link's state across calls: a call lost by the modem's NO CARRIER, or
+// by carrier detect dropping, then Dial again and a new CONNECT. The next
+// send goes whole: the new call keeps neither the old loss, nor the words the
+// watcher last saw (the sign's answers would read as the old NO CARRIER), nor
+// the old call's carrier (the new modem raises carrier detect only later).
+enum class CallLoss { NoCarrier, CarrierDrop };
+
+class ACallAfterALostOne : public sendertest::QueueingDeviceTest, public ::testing::WithParamInterface<CallLoss> {
+ protected:
+  void SetUp() override {
+    sendertest::App();
+    port_.OnTriggerAvail = [this](comm::TVnkCustomComPort& p, std::uint16_t n) { link_.TriggerAvail(p, n); };
+    OpenPort(9600);
+    comm::fake::SetModemStatus(device_, kCarrierOn);
+    link_.SetDialled(true);  // CONNECT
+  }
+  bool TurnUntil(const std::function<bool()>& done) {
+    const auto end = steady_clock::now() + 5s;
+    while (!done() && steady_clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+  }
+  static constexpr std::uint32_t kCarrierOn = comm::kMsRlsdOn | comm::kMsDsrOn | comm::kMsCtsOn;
+  static constexpr std::uint32_t kCarrierOff = comm::kMsDsrOn | comm::kMsCtsOn;
+};
+
+TEST_P(ACallAfterALostOne, SendsWholeOnTheNewCall) {
+  if (GetParam() == CallLoss::NoCarrier) {
+    const std::string words = "\r\nNO CARRIER\r\n";
+    ASSERT_EQ(::write(comm::fake::PeerFd(device_), words.data(), words.size()), static_cast<ssize_t>(words.size()));
+    ASSERT_TRUE(TurnUntil([&] { return link_.LostReason() == sender::SerialLink::kNoCarrierReason; }));
+  } else {
+    ASSERT_TRUE(link_.LostReason().empty());  // the carrier is seen on
+    comm::fake::SetModemStatus(device_, kCarrierOff);
+    ASSERT_TRUE(TurnUntil([&] { return link_.LostReason() == sender::SerialLink::kCarrierDropReason; }));
+  }
+  // Dial is offered and the line is no longer dialled; Dial again, CONNECT.
+  link_.SetDialled(false);
+  link_.SetDialled(true);
+  EXPECT_TRUE(link_.LostReason().empty()) << link_.LostReason();
+
+  const std::vector<std::string> texts = {"{A}", "{B}", "{C}"};
+  sendertest::TempDir dir;
+  const std::string path = dir.Write("call.msg", sendertest::FileOf(texts));
+  sendertest::SlowSign sign(comm::fake::PeerFd(device_), 100000);
+  sender::SendOptions options;
+  options.crcCheck = true;
+  options.signId = "01";
+  const auto run = sendertest::RunSend(path, options, link_, reply_);
+  sign.Core().WaitForRecords(texts.size() + 1, 300ms);
+  sign.Stop();
+  EXPECT_TRUE(run.ended);
+  EXPECT_TRUE(run.result) << run.failureReason;
+  std::vector<std::string> got;
+  for (const auto& record : sign.Core().Records()) got.push_back(record.text);
+  EXPECT_TRUE(got == texts) << got.size() << " records arrived";
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, ACallAfterALostOne, ::testing::Values(CallLoss::NoCarrier, CallLoss::CarrierDrop),
+                         [](const ::testing::TestParamInfo<CallLoss>& info) {
+                           return std::string(info.param == CallLoss::NoCarrier ? "NoCarrier" : "CarrierDrop");
+                         });
 
 }  // namespace

@@ -19,7 +19,10 @@ class SlowSign {
  public:
   using Clock = std::chrono::steady_clock;
 
-  SlowSign(int masterFd, int bytesPerSecond) : fd_(masterFd), rate_(bytesPerSecond) {
+  // `readLimit`: the sign stops reading once it has read that many bytes
+  // (a line that stalls), answering what it had.
+  SlowSign(int masterFd, int bytesPerSecond, std::size_t readLimit = ~std::size_t{0})
+      : fd_(masterFd), rate_(bytesPerSecond), left_(readLimit) {
     core_.Open(kConnection, "pty");
     thread_ = std::thread([this] { Run(); });
   }
@@ -45,7 +48,9 @@ class SlowSign {
       next += kSlice;
       std::this_thread::sleep_until(next);
       const auto now = Clock::now();
-      const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+      const std::size_t want = std::min(buffer.size(), left_);
+      const ssize_t n = want > 0 ? ::read(fd_, buffer.data(), want) : 0;
+      if (n > 0) left_ -= static_cast<std::size_t>(n);
       if (n > 0) core_.Feed(kConnection, std::string_view(buffer.data(), static_cast<std::size_t>(n)), now);
       core_.Tick(now);
       for (const auto& out : core_.TakeDue(now)) {
@@ -61,6 +66,7 @@ class SlowSign {
 
   int fd_;
   int rate_;
+  std::size_t left_;
   signsim::SignCore core_;
   std::atomic<bool> stop_{false};
   std::thread thread_;

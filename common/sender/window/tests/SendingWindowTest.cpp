@@ -147,6 +147,8 @@ TEST_F(SendingWindowCancel, CancelWhileTheDeviceStillHoldsTheLastRecordEndsTheSe
   EXPECT_FALSE(result);
   EXPECT_LT(ended - cancelledAt, 300ms) << "Cancel does not wait for the device";
   EXPECT_FALSE(window.isVisible());
+  // The report's second line says what happened: no failure of the line.
+  EXPECT_EQ(window.FailureReason(), "the send of " + path + " was cancelled");
 }
 
 }  // namespace

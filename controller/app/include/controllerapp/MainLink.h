@@ -64,6 +64,8 @@ class MainLink {
 
   comm::TVnkComPort& VnkComPortS() { return *port_; }
   comm::TVnkModem& VnkModemS() { return *modem_; }
+  // The serial link over the port; null before start-up.
+  sender::SerialLink* Serial() { return serialLink_.get(); }
 
   // Null before start-up.
   controller::JobRunner* Runner() { return runner_.get(); }

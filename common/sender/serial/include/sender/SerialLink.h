@@ -32,20 +32,23 @@ class SerialLink : public Link {
   // a full buffer plus a margin.
   bool Write(std::string_view bytes, StopFlag& stop) override;
 
-  // Reopens a port whose device hung up or failed, and a port such a reopen
-  // left closed; a port the user closed stays closed. A failure leaves the
-  // port closed and is tried again at the next job.
-  void Prepare() override { Revive(); }
-  // Prepare for the modem's own commands (Dial, Hang Up) too: the reason a
-  // reopen failed, empty when the port was usable or was reopened.
+  // Opens a port that a failure left closed (the serial set-up's open, a
+  // change of COM number, an earlier reopen) and reopens one whose device
+  // hung up or failed; nothing in the programs closes the port on purpose.
+  // A failure leaves the port closed and is tried again at the next job.
+  std::string Prepare() override { return Revive(); }
+  // Prepare for the jobs and the modem's own commands (Dial, Hang Up): the
+  // port's own reason when it could not be opened (comm::ComPortErrorText),
+  // empty when it was usable or was opened.
   std::string Revive();
 
   // Waits until everything queued has left the machine: the port's buffer
-  // and then the device's own queue are empty (for as long as the bytes
-  // take at the line's rate plus a margin). False when the device hung up
-  // or failed before that, the line did not drain, or `stop` is requested;
-  // a stop ends the wait at once.
-  bool Drain(StopFlag& stop) override;
+  // and then the device's own queue are empty, and the last bytes have had
+  // their time at the line's rate. False when the device hung up or failed
+  // before that, took no byte for `idleLimit`, or `stop` is requested; a
+  // stop ends the wait at once.
+  bool Drain(StopFlag& stop, std::chrono::milliseconds idleLimit) override;
+  std::string DrainFailure() const override { return drainFailure_; }
 
   // The modem component on the port, started again after a reopen (the
   // close stopped it); null: none. Not owned; it outlives the link.
@@ -89,7 +92,7 @@ class SerialLink : public Link {
   comm::TVnkCustomComPort& port_;
   ReplyBuffer& reply_;
   comm::TVnkCustomModem* modem_ = nullptr;
-  bool reopenFailed_ = false;
+  std::string drainFailure_;  // sender thread
 };
 
 }  // namespace sender

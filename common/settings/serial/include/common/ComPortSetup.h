@@ -15,15 +15,18 @@ class ComPortSetup : public SerialSetup {
   ComPortSetup(comm::TVnkCustomComPort& port, std::function<void(bool)> startModem)
       : port_(port), startModem_(std::move(startModem)) {}
 
-  void SetComNumber(int comNumber) override { port_.SetComNumber(static_cast<std::uint16_t>(comNumber)); }
-  void SetBaud(int baud) override { port_.SetBaud(baud); }
-  // A refusal the device layer could give a reason for is a SetupError.
+  // Every refusal is a SetupError that names the port and its device: a
+  // change of COM number on an open port reopens it, and the modem's start
+  // opens it too.
+  void SetComNumber(int comNumber) override;
+  void SetBaud(int baud) override;
   void SetOpen(bool open) override;
-  void SetModemStarted(bool started) override {
-    if (startModem_) startModem_(started);
-  }
+  void SetModemStarted(bool started) override;
 
  private:
+  // Runs `step`, raising the component's exception as a SetupError.
+  void Named(const std::function<void()>& step);
+
   comm::TVnkCustomComPort& port_;
   std::function<void(bool)> startModem_;
 };
