@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "TestBytes.h"
+#include "common/MessageFileCheck.h"
+#include "common/Util.h"
 #include "sender/SendThrd.h"
 #include "testsupport/TempDir.h"
 
@@ -62,15 +64,15 @@ struct SendRun {
   std::string failureText;
 };
 
-// Runs one send with the event loop of this (GUI) thread turning; `during`
-// runs on this thread once the thread has started.
-inline SendRun RunSend(const std::string& path, sender::SendOptions options, sender::Link& link,
+// Runs one send of a checked file with the event loop of this (GUI) thread
+// turning; `during` runs on this thread once the thread has started.
+inline SendRun RunSend(const cmdfile::CheckedFile& file, sender::SendOptions options, sender::Link& link,
                        sender::ReplyBuffer& reply, std::function<void(sender::TSendThrd&)> during = {},
                        int timeoutMs = 20000) {
   App();
   SendRun run;
   QObject gui;
-  sender::TSendThrd thread(path, std::move(options), link, reply, &gui, &run.view);
+  sender::TSendThrd thread(file, std::move(options), link, reply, &gui, &run.view);
   QEventLoop loop;
   thread.Start([&] {
     run.ended = true;
@@ -84,6 +86,23 @@ inline SendRun RunSend(const std::string& path, sender::SendOptions options, sen
   run.result = thread.Result();
   run.failureText = thread.FailureText();
   return run;
+}
+
+// What the programs do with a command file: read and check it whole (as a
+// command file of its own, no wake-up and no message name), warn and send
+// nothing when it is refused, else send the records checked.
+inline SendRun RunSend(const std::string& path, sender::SendOptions options, sender::Link& link,
+                       sender::ReplyBuffer& reply, std::function<void(sender::TSendThrd&)> during = {},
+                       int timeoutMs = 20000) {
+  App();
+  const cmdfile::FileCheck check = cmdfile::ReadCheckedFile(path, cmdfile::MessageFileRules{});
+  if (!check.refusal.empty()) {
+    util::ShowWarning(check.refusal);
+    SendRun refused;
+    refused.ended = true;
+    return refused;
+  }
+  return RunSend(check.file, std::move(options), link, reply, std::move(during), timeoutMs);
 }
 
 }  // namespace sendertest

@@ -393,12 +393,12 @@ TEST(EditorLocalFile, IsCheckedByTheEditorsOwnRules) {
       {"a clear", SendMode::ClearSign, {OnTheWire(kWakeUp0, 23), OnTheWire("{CA}"), OnTheWire("{E}")}, ""},
       {"a clear is no message", SendMode::Message, {OnTheWire(kWakeUp0, 23), OnTheWire("{CA}"), OnTheWire("{E}")},
        invalid + "It holds no \"{F,...}\" record naming the message _LOCAL. "
-                 "Open its frame file in the editor and Save As _LOCAL to make it sound."},
+                 "Open the frame file it was saved from in the editor and Save As _LOCAL to make it sound."},
       {"the controller's wake-up", SendMode::ClearSign, {OnTheWire(kWakeUp0, 22), OnTheWire("{CA}"), OnTheWire("{E}")},
        invalid + "Record 1 at offset 0: its wake-up begins with 22 at-signs, not 23."},
       {"another message's name", SendMode::Message, {OnTheWire(kWakeUp5, 23), OnTheWire("{F,OFFER}"), OnTheWire("{E}")},
        invalid + "Record 2 at offset 60: it holds the message OFFER, but its file name makes the run call it _LOCAL. "
-                 "Open its frame file in the editor and Save As _LOCAL to make it sound."},
+                 "Open the frame file it was saved from in the editor and Save As _LOCAL to make it sound."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -435,8 +435,8 @@ TEST(EditorSendOptions, FollowTheSettings) {
   EXPECT_EQ(o.signId, "07");
   EXPECT_TRUE(o.crcCheck);
   EXPECT_EQ(sender::EchoWaitTicks(o.crcWaitMs), 18);
-  EXPECT_EQ(o.missingFileText, "File open error(File does not exist) !");
-  EXPECT_EQ(o.emptyFileText, "Message file is empty !");
+  EXPECT_EQ(editor::LocalFileTexts().missing, "File open error(File does not exist) !");
+  EXPECT_EQ(editor::LocalFileTexts().empty, "Message file is empty !");
   EXPECT_TRUE(o.failureText.empty());
   EXPECT_FALSE(o.idleAfterEachRecord);
   EXPECT_EQ(editor::SendFailureText("CRC error"), "Sended Failure (CRC error)!");
