@@ -180,6 +180,95 @@ TEST_F(Jobs, ACopiedFileSendsNothingOverTcp) {
   EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{refusal, "Front: Sended fail !!\n" + refusal}));
 }
 
+// "Springsale1" and "Springsale2" both carry SPRINGSA: the sign would keep
+// the second only and run it twice. The run is refused before its wake-up,
+// naming both files and the name; one file listed twice is one file and runs.
+TEST_F(Jobs, TwoFilesUnderOneMessageNameAreRefusedBeforeTheWakeUp) {
+  const std::string one = Msg("Springsale1.msg", {"{T,~f,^FLONE}"});
+  const std::string two = Msg("Springsale2.msg", {"{T,~f,^FLTWO}"});
+  const std::string offer = Msg("Offer.msg", {"{T,~f,^FLOFFER}"});
+  const std::string refusal =
+      "Two message files carry the name SPRINGSA: " + one + " and " + two +
+      ". The sign keeps one message under a name and would run it in place of both. Open the frame file one of them "
+      "was saved from in the editor and Save As a name that differs in its first 8 letters.";
+  struct Case {
+    const char* what;
+    int job;
+    std::vector<std::string> files;
+    std::vector<std::string> seen;  // empty: refused
+  };
+  const std::vector<Case> cases = {
+      {"a sequence", kJobSequence, {one, offer, two}, {}},
+      {"a schedule", kJobSchedule, {one, offer, two}, {}},
+      {"one file twice", kJobSequence, {one, offer, one},
+       {kWake, "{F,SPRINGSA}", "{T,~f,^FLONE}", "{F,OFFER}", "{T,~f,^FLOFFER}", "{F,SPRINGSA}", "{T,~f,^FLONE}",
+        "{RX,SPRINGSA OFFER SPRINGSA}", "{E}"}},
+      {"one file twice in a schedule", kJobSchedule, {one, one},
+       {kWake, "{F,SPRINGSA}", "{T,~f,^FLONE}", "{F,SPRINGSA}", "{T,~f,^FLONE}", "{RJ,DLY 08:00 SPRINGSA SPRINGSA}",
+        "{E}"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim_.Core().ClearLog();
+    boxes_->Clear();
+    finished_ = false;
+    JobRequest r = Request();
+    r.sequence = c.files;
+    for (const std::string& file : c.files) r.schedule.push_back({file, r.schedule.empty() ? "DLY" : "", "08:00"});
+    ASSERT_TRUE(runner_->RequestJob(c.job, r));
+    ASSERT_TRUE(WaitForJob());
+    ASSERT_TRUE(Until([this] { return runner_->CS().state() == QAbstractSocket::UnconnectedState; }, 3000));
+    if (c.seen.empty()) {
+      EXPECT_FALSE(success_);
+      EXPECT_TRUE(sim_.Records().empty()) << "nothing of a refused run reaches the sign";
+      EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{refusal, "Front: Sended fail !!\n" + refusal}));
+    } else {
+      EXPECT_TRUE(success_);
+      EXPECT_EQ(Seen(), c.seen);
+    }
+  }
+}
+
+// A message file whose name record is right but which also holds the
+// controller's commands, with their right CRCs, is refused before the wake-up:
+// its "{CA}" would clear what the run had just stored.
+TEST_F(Jobs, AMessageFileHoldingCommandsSendsNothing) {
+  JobRequest r = Request();
+  r.sequence = {Msg("one.msg", {"{T,A}"}), Msg("two.msg", {"{T,B}", "{CA}", "{RX,OTHER}", "{E}"})};
+  ASSERT_TRUE(runner_->RequestJob(kJobSequence, r));
+  ASSERT_TRUE(WaitForJob());
+  EXPECT_FALSE(success_);
+  EXPECT_TRUE(Until([this] { return runner_->CS().state() == QAbstractSocket::UnconnectedState; }, 3000));
+  EXPECT_TRUE(sim_.Records().empty());
+  // "{F,TWO}" 11 bytes, "{T,B}" 9.
+  const std::string refusal =
+      r.sequence[1] + " is not a valid message file!\nRecord 3 at offset 20: it is the command {CA}, which no message "
+                      "file holds.";
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{refusal, "Front: Sended fail !!\n" + refusal}));
+}
+
+// The records checked before the wake-up are the records sent: a file saved
+// again while the run goes on (here: with a "{CA}" in it, once the first
+// sending window shows) still goes out as it was checked.
+TEST_F(Jobs, AFileChangedAfterTheCheckGoesOutAsChecked) {
+  JobRequest r = Request();
+  r.sequence = {Msg("one.msg", {"{T,A}"}), Msg("two.msg", {"{T,B}"})};
+  bool changed = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (changed || !sending_.isVisible()) return;
+    files_.Write("two.msg", coretest::MessageBytes("two.msg", {"{T,CHANGED}", "{CA}"}));
+    changed = true;
+  });
+  watch.start(1);
+  ASSERT_TRUE(runner_->RequestJob(kJobSequence, r));
+  ASSERT_TRUE(WaitForJob());
+  watch.stop();
+  ASSERT_TRUE(changed);
+  EXPECT_TRUE(success_);
+  EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{F,ONE}", "{T,A}", "{F,TWO}", "{T,B}", "{RX,ONE TWO}", "{E}"}));
+}
+
 TEST_F(Jobs, ConnectionDroppedMidJobFails) {
   settings_.crcCheck = 0;
   sim_.SetDropAfter(2);
