@@ -114,6 +114,26 @@ TEST_F(EditorSends, AMessageGoesOutFramedByWakeUpRunAndEnd) {
   EXPECT_TRUE(platform::FileExists(dir_ + "/_LOCAL.MSG"));
 }
 
+// "_LOCAL.MSG" checked before the first byte is what goes out: written again
+// once the sending window shows (by another copy of the editor, say, with a
+// clear in it), the sign still gets the message as it was checked.
+TEST_F(EditorSends, TheFileWrittenAgainAfterItsCheckGoesOutAsChecked) {
+  bool written = false;
+  auto* timer = new QTimer(&sender_->Window());
+  QObject::connect(timer, &QTimer::timeout, [&] {
+    if (written || !sender_->Window().isVisible()) return;
+    editor::MessageFileSettings other;
+    other.clock = &clock_;
+    editor::BuildClearSignFile(dir_ + "/_LOCAL.MSG", other);
+    written = true;
+  });
+  timer->start(1);
+  ASSERT_TRUE(sender_->Send(SendMode::Message, model_, settings_));
+  timer->stop();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{kWakeUp5, "{F,_LOCAL}", "{T,~s,^FL^RH^T5A/{}", "{RX,_LOCAL}", "{E}"}));
+}
+
 TEST_F(EditorSends, ClearSign) {
   ASSERT_TRUE(sender_->Send(SendMode::ClearSign, model_, settings_));
   EXPECT_EQ(Raw(), (std::vector<std::string>{OnTheWire(kWakeUp5, 23), OnTheWire("{CA}"), OnTheWire("{E}")}));
