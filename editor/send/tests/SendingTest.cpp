@@ -16,6 +16,7 @@
 #include "comm/SerialPort.h"
 #include "common/ComPortSetup.h"
 #include "EditorSamples.h"
+#include "editor/FrameFile.h"
 #include "editor/MessageFile.h"
 #include "editor/Sending.h"
 #include "platform/BinaryFile.h"
@@ -444,6 +445,27 @@ TEST(EditorLocalFile, SavedMessageFilesPassTheControllersCheck) {
   const std::string large = dir + "/LARGE.MSG";
   editor::BuildCommandFile(*editorsamples::LargeMessage(20, 30, 20), large, false, editor::MessageFileSettings{});
   EXPECT_EQ(cmdfile::MessageFileRefusal(large, cmdfile::OperatorFileRules(large)), "");
+  std::filesystem::remove_all(dir);
+}
+
+// The README's example, followed as it says: the try-out's SHOP.MSG copied
+// to PROMO.MSG is refused with the advice to Save As PROMO from the frame file
+// it was saved from; SHOP.SML opened and saved as PROMO.SML, as the editor's
+// Save As does, leaves a PROMO.MSG that passes.
+TEST(EditorLocalFile, TheReadmesCopiedFileExampleCanBeFollowed) {
+  char templ[] = "/tmp/editorcopied.XXXXXX";
+  const std::string dir = mkdtemp(templ);
+  ASSERT_EQ(editorsamples::WriteSampleMessage(dir), dir + "/SHOP.SML");
+  const std::string promo = dir + "/PROMO.MSG";
+  std::filesystem::copy_file(dir + "/SHOP.MSG", promo);
+  EXPECT_EQ(cmdfile::MessageFileRefusal(promo, cmdfile::OperatorFileRules(promo)),
+            promo + " is not a valid message file!\nRecord 1 at offset 0: it holds the message SHOP, but its file name "
+                    "makes the run call it PROMO. Open the frame file it was saved from in the editor and Save As PROMO "
+                    "to make it sound.");
+  editor::MessageModel model{editor::SignGeometry{160, 16}};
+  ASSERT_TRUE(editor::LoadFrameFile(model, dir + "/SHOP.SML", [](editor::MessageModel&, int) {}));
+  editor::SaveMessage(model, dir + "/PROMO.SML", editor::MessageFileSettings{});
+  EXPECT_EQ(cmdfile::MessageFileRefusal(promo, cmdfile::OperatorFileRules(promo)), "");
   std::filesystem::remove_all(dir);
 }
 
