@@ -294,6 +294,7 @@ void JobRunner::RunJob() {
     sendResult_ = false;
     failureReason_.clear();
     if (RunFilesSound(jobType)) RunSteps(jobType, context);
+    checked_.clear();
     success = sendResult_;
     // Over TCP the job is done only when the sign has every byte of it.
     if (success && settings_.IsTcp()) {
