@@ -74,7 +74,8 @@ bool EditorSender::Send(SendMode mode, const MessageModel& model, const EditorSe
   }
   // Checked whole as the sign will read it, before the first byte goes out;
   // the records checked are the ones sent.
-  const cmdfile::FileCheck check = cmdfile::ReadCheckedFile(localPath_, LocalFileRules(mode, localPath_), LocalFileTexts());
+  const cmdfile::FileCheck check =
+      cmdfile::ReadCheckedFile(localPath_, LocalFileRules(mode, localPath_), LocalFileTexts());
   if (!check.refusal.empty()) {
     util::ShowWarning(check.refusal);
     return false;

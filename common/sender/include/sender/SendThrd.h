@@ -1,7 +1,8 @@
 #pragma once
 // One send: a worker thread puts the records of a command file, read and
-// checked whole before (cmdfile::ReadCheckedFile), on the link one by one, waiting for the sign's answer when CRC checking is
-// on and the sign ID is not "00" (at most 3 attempts, only '0' accepts). The
+// checked whole before (cmdfile::ReadCheckedFile), on the link one by one,
+// waiting for the sign's answer when CRC checking is on and the sign ID is
+// not "00" (at most 3 attempts, only '0' accepts). The
 // progress steps, warnings and the failure beep run on the GUI thread by
 // synchronous call; a stop request ends the send at its next pause or wait.
 // Shared by the controller and the editor (the texts differ, see SendOptions).
@@ -60,7 +61,8 @@ class TSendThrd {
   // `threadDone` run (null: on the sender thread itself); `view` may be null.
   // The link, buffer, gui object and view must outlive the thread object.
   // The file is sent as it was checked: it is not read again.
-  TSendThrd(cmdfile::CheckedFile file, SendOptions options, Link& link, ReplyBuffer& reply, QObject* gui, SendView* view);
+  TSendThrd(cmdfile::CheckedFile file, SendOptions options, Link& link, ReplyBuffer& reply, QObject* gui,
+            SendView* view);
   // Stops the send and waits for its thread.
   ~TSendThrd();
   TSendThrd(const TSendThrd&) = delete;
