@@ -36,8 +36,10 @@ void WriteRecord(platform::AtomicFileWriter& file, std::string_view text, std::u
   file.WriteByte(static_cast<std::uint8_t>(crc & 0xFF));
 }
 
-BadCommandFile::BadCommandFile(const std::string& reason, std::size_t offset)
-    : std::runtime_error(reason + " at offset " + std::to_string(offset)), offset_(offset) {}
+BadCommandFile::BadCommandFile(const std::string& problem, std::size_t offset)
+    : std::runtime_error("the record at offset " + std::to_string(offset) + ": " + problem),
+      offset_(offset),
+      problem_(problem) {}
 
 std::string CommandRecord::Payload() const {
   std::string p = text;
@@ -48,10 +50,16 @@ std::string CommandRecord::Payload() const {
 
 std::optional<CommandRecord> CommandFileReader::Next() {
   if (pos_ >= bytes_.size()) return std::nullopt;
-  if (bytes_.size() - pos_ < 2) throw BadCommandFile("length word cut off", pos_);
+  const std::size_t left = bytes_.size() - pos_;
+  if (left < 2) throw BadCommandFile("the file ends inside its length word.", pos_);
   std::size_t length = bytes_[pos_] | (static_cast<std::size_t>(bytes_[pos_ + 1]) << 8);
-  if (length < 2) throw BadCommandFile("record length below 2", pos_);
-  if (bytes_.size() - pos_ - 2 < length) throw BadCommandFile("record cut off", pos_);
+  if (length < 2) {
+    throw BadCommandFile("its length word is " + std::to_string(length) + ", less than its 2 CRC bytes.", pos_);
+  }
+  if (left - 2 < length) {
+    throw BadCommandFile(
+        "the file ends after " + std::to_string(left - 2) + " of its " + std::to_string(length) + " bytes.", pos_);
+  }
   const auto* p = bytes_.data() + pos_ + 2;
   CommandRecord r;
   r.text.assign(reinterpret_cast<const char*>(p), length - 2);

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 
-#include "common/CommandRecord.h"
 #include "common/SignName.h"
+#include "platform/AsciiCase.h"
 #include "platform/BinaryFile.h"
 #include "platform/InOutError.h"
 
@@ -14,6 +15,10 @@ namespace cmdfile {
 namespace {
 
 constexpr std::string_view kNamePrefix = "{F,";
+// What the editor saves in a message file besides its name: a record per
+// frame and one per logo ("{LA,...", or "{L,..." past the 52 letters).
+constexpr std::string_view kFramePrefix = "{T,";
+constexpr std::string_view kLogoPrefix = "{L";
 
 std::string Hex(std::uint16_t value) {
   char text[8];
@@ -36,10 +41,38 @@ std::size_t LeadingAtSigns(std::string_view text) {
   return n;
 }
 
+// A command as a refusal shows it: whole when it is short plain text, else
+// its word ("{RX,...}"); empty when not even that is plain text.
+std::string ShownCommand(std::string_view text) {
+  auto plain = [](std::string_view t) {
+    for (const char c : t) {
+      if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
+  };
+  constexpr std::size_t kWhole = 32;
+  if (text.size() <= kWhole && plain(text)) return std::string(text);
+  const std::size_t end = text.find_first_of(",}", 1);
+  const std::string_view word = text.substr(0, std::min(end, kWhole));
+  if (end == std::string_view::npos || end > 12 || !plain(word)) return {};
+  return std::string(word) + (text[end] == ',' ? ",...}" : "}");
+}
+
+// Why a record is none an editor-saved message file holds; empty when it is one.
+std::string KindProblem(std::string_view text) {
+  for (const std::string_view prefix : {kNamePrefix, kFramePrefix, kLogoPrefix}) {
+    if (text.substr(0, prefix.size()) == prefix) return {};
+  }
+  const std::string shown = ShownCommand(text);
+  if (shown.empty()) return "it is a command the editor never saves in a message file.";
+  return "it is the command " + shown + ", which no message file holds.";
+}
+
 // Why a record is not as its writer makes it; empty when it is.
 std::string RecordProblem(const CommandRecord& r, bool first, const MessageFileRules& rules) {
   std::string_view command = r.text;
   const std::size_t ats = LeadingAtSigns(command);
+  if (ats > 0 && rules.onlyMessageRecords) return "it is a wake-up, which no message file holds.";
   if (ats > 0 && first && rules.wakeUpAtSigns > 0) {
     // The wake-up: the writer's run of at-signs, then a command whose CRC
     // the record carries.
@@ -52,6 +85,7 @@ std::string RecordProblem(const CommandRecord& r, bool first, const MessageFileR
   if (std::string braces = BracesProblem(command); !braces.empty()) return braces;
   const std::uint16_t crc = CalcCRC(command);
   if (crc != r.crc) return "its CRC is " + Hex(r.crc) + " where its text gives " + Hex(crc) + ".";
+  if (rules.onlyMessageRecords) return KindProblem(command);
   return {};
 }
 
@@ -59,16 +93,18 @@ std::string RecordProblem(const CommandRecord& r, bool first, const MessageFileR
 // another file and leave this one as it was.
 std::string SaveAsAdvice(const MessageFileRules& rules) {
   const std::string& name = rules.fileStem.empty() ? *rules.messageName : rules.fileStem;
-  return " Open its frame file in the editor and Save As " + name + " to make it sound.";
+  return " Open the frame file it was saved from in the editor and Save As " + name + " to make it sound.";
 }
 
 // Why a "{F,...}" record does not name the rules' message; empty when it does.
 std::string NameProblem(std::string_view text, const MessageFileRules& rules) {
   const std::string& expected = *rules.messageName;
-  std::string_view held = text.substr(kNamePrefix.size(), text.size() - kNamePrefix.size() - 1);
-  // The sign keeps the first 8 bytes of the name it is given.
-  held = held.substr(0, std::min(held.size(), signname::kSignNameLength));
+  const std::string_view held = text.substr(kNamePrefix.size(), text.size() - kNamePrefix.size() - 1);
+  // The editor writes the 8 bytes the sign keeps; the whole upper-cased
+  // name is kept as the same 8. A name that only begins with them is
+  // another message's: PROMO2 is no name of PROMO.MSG.
   if (held == expected) return {};
+  if (!rules.fileStem.empty() && held == platform::AsciiUpper(rules.fileStem)) return {};
   return "it holds the message " + std::string(held) + ", but its file name makes the run call it " + expected +
          "." + SaveAsAdvice(rules);
 }
@@ -78,43 +114,36 @@ std::string WithPath(std::string text, const std::string& path) {
   return text;
 }
 
-}  // namespace
-
-std::optional<MessageFileFault> FindMessageFileFault(const std::vector<std::uint8_t>& bytes,
-                                                     const MessageFileRules& rules) {
-  std::size_t pos = 0;
+// The first fault of `bytes` under `rules`, walking them with the one reader
+// of command files; the records read go to `records` when it is given.
+std::optional<MessageFileFault> CheckRecords(std::vector<std::uint8_t> bytes, const MessageFileRules& rules,
+                                             std::vector<CommandRecord>* records) {
+  const bool any = !bytes.empty();
+  CommandFileReader reader(std::move(bytes));
   std::size_t number = 0;
   bool named = false;
-  while (pos < bytes.size()) {
+  while (true) {
+    const std::size_t pos = reader.Offset();
+    std::optional<CommandRecord> r;
+    try {
+      r = reader.Next();
+    } catch (const BadCommandFile& bad) {
+      return MessageFileFault{number + 1, bad.offset(), bad.problem()};
+    }
+    if (!r) break;
     ++number;
-    const std::size_t left = bytes.size() - pos;
-    if (left < 2) return MessageFileFault{number, pos, "the file ends inside its length word."};
-    const std::size_t length = bytes[pos] | (static_cast<std::size_t>(bytes[pos + 1]) << 8);
-    if (length < 2) {
-      return MessageFileFault{number, pos,
-                              "its length word is " + std::to_string(length) + ", less than its 2 CRC bytes."};
-    }
-    if (left - 2 < length) {
-      return MessageFileFault{number, pos,
-                              "the file ends after " + std::to_string(left - 2) + " of its " + std::to_string(length) +
-                                  " bytes."};
-    }
-    const auto* p = bytes.data() + pos + 2;
-    CommandRecord r;
-    r.text.assign(reinterpret_cast<const char*>(p), length - 2);
-    r.crc = static_cast<std::uint16_t>((p[length - 2] << 8) | p[length - 1]);
-    if (std::string problem = RecordProblem(r, number == 1, rules); !problem.empty()) {
+    if (std::string problem = RecordProblem(*r, number == 1, rules); !problem.empty()) {
       return MessageFileFault{number, pos, problem};
     }
-    if (rules.messageName && r.text.compare(0, kNamePrefix.size(), kNamePrefix) == 0) {
-      if (std::string problem = NameProblem(r.text, rules); !problem.empty()) {
+    if (rules.messageName && r->text.compare(0, kNamePrefix.size(), kNamePrefix) == 0) {
+      if (std::string problem = NameProblem(r->text, rules); !problem.empty()) {
         return MessageFileFault{number, pos, problem};
       }
       named = true;
     }
-    pos += 2 + length;
+    if (records != nullptr) records->push_back(std::move(*r));
   }
-  if (rules.messageName && !named && !bytes.empty()) {
+  if (rules.messageName && !named && any) {
     return MessageFileFault{0, 0,
                             "it holds no \"{F,...}\" record naming the message " + *rules.messageName + "." +
                                 SaveAsAdvice(rules)};
@@ -122,32 +151,80 @@ std::optional<MessageFileFault> FindMessageFileFault(const std::vector<std::uint
   return std::nullopt;
 }
 
-std::string MessageFileRefusal(const std::string& path, const MessageFileRules& rules, const MessageFileTexts& texts) {
+// The same file, however its paths are written; two paths the system cannot
+// compare are two files unless they are one text.
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code error;
+  const bool same = std::filesystem::equivalent(a, b, error);
+  return !error && same;
+}
+
+}  // namespace
+
+std::optional<MessageFileFault> FindMessageFileFault(const std::vector<std::uint8_t>& bytes,
+                                                     const MessageFileRules& rules) {
+  return CheckRecords(bytes, rules, nullptr);
+}
+
+FileCheck ReadCheckedFile(const std::string& path, const MessageFileRules& rules, const MessageFileTexts& texts) {
+  FileCheck check;
   const std::string invalid = WithPath(texts.invalid, path);
   std::vector<std::uint8_t> bytes;
   try {
     // A FIFO or a device is refused at the open, never waited on or read.
     bytes = platform::ReadWholeFile(path, kMaxCommandFileBytes);
   } catch (const platform::InOutError& e) {
-    if (e.error() == ENOENT || e.error() == ENOTDIR) return WithPath(texts.missing, path);
-    return invalid + "\n" + e.what();
+    if (e.error() == ENOENT || e.error() == ENOTDIR) {
+      check.refusal = WithPath(texts.missing, path);
+    } else {
+      check.refusal = invalid + "\n" + e.what();
+    }
+    return check;
   }
-  if (bytes.empty()) return texts.empty;
-  const std::optional<MessageFileFault> fault = FindMessageFileFault(bytes, rules);
-  if (!fault) return {};
+  if (bytes.empty()) {
+    check.refusal = texts.empty;
+    return check;
+  }
+  std::vector<CommandRecord> records;
+  const std::optional<MessageFileFault> fault = CheckRecords(std::move(bytes), rules, &records);
+  if (!fault) {
+    check.file = CheckedFile{path, std::move(records)};
+    return check;
+  }
   std::string reason = fault->problem;
   if (fault->record > 0) {
     reason = "Record " + std::to_string(fault->record) + " at offset " + std::to_string(fault->offset) + ": " + reason;
   } else if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') {
     reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
   }
-  return invalid + "\n" + reason;
+  check.refusal = invalid + "\n" + reason;
+  return check;
+}
+
+std::string MessageFileRefusal(const std::string& path, const MessageFileRules& rules, const MessageFileTexts& texts) {
+  return ReadCheckedFile(path, rules, texts).refusal;
+}
+
+std::string SharedNameRefusal(const std::vector<std::string>& paths) {
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string name = signname::ShortName(paths[i]);
+    for (std::size_t j = 0; j < i; ++j) {
+      if (signname::ShortName(paths[j]) != name || SameFile(paths[j], paths[i])) continue;
+      return "Two message files carry the name " + name + ": " + paths[j] + " and " + paths[i] +
+             ". The sign keeps one message under a name and would run it in place of both. Open the frame file "
+             "one of them was saved from in the editor and Save As a name that differs in its first " +
+             std::to_string(signname::kSignNameLength) + " letters.";
+    }
+  }
+  return {};
 }
 
 MessageFileRules OperatorFileRules(const std::string& path) {
   MessageFileRules rules;
   rules.messageName = signname::ShortName(path);
   rules.fileStem = signname::FileStem(path);
+  rules.onlyMessageRecords = true;
   return rules;
 }
 

@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the whole-file check of message files, under the
 // rules of an operator's file, of a controller command file and of the
 // editor's send. A file it passes must read whole as records, each a text in
-// braces (after the writer's wake-up at-signs) with its CRC; a fault must
-// name a record the walk reaches, at the offset where that record starts.
+// braces (after the writer's wake-up at-signs) with its CRC, its name record
+// holding the file's name, and in an operator's file only name, frame and
+// logo records; a fault must name a record the walk reaches, at the offset
+// where that record starts.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "common/CommandRecord.h"
 #include "common/MessageFileCheck.h"
+#include "platform/AsciiCase.h"
 
 namespace {
 
@@ -43,8 +46,15 @@ void CheckUnder(const std::vector<std::uint8_t>& bytes, const cmdfile::MessageFi
       if (text.size() < 2 || text.front() != '{' || text.back() != '}') std::abort();
       if (cmdfile::CalcCRC(text) != records[i].crc) std::abort();
       const std::string& whole = records[i].text;
+      if (rules.onlyMessageRecords && whole.rfind("{F,", 0) != 0 && whole.rfind("{T,", 0) != 0 &&
+          whole.rfind("{L", 0) != 0) {
+        std::abort();
+      }
       if (rules.messageName && whole.rfind("{F,", 0) == 0) {
-        if (whole.substr(3, whole.size() - 4).substr(0, 8) != *rules.messageName) std::abort();
+        const std::string held = whole.substr(3, whole.size() - 4);
+        if (held != *rules.messageName && (rules.fileStem.empty() || held != platform::AsciiUpper(rules.fileStem))) {
+          std::abort();
+        }
         named = true;
       }
     }
@@ -66,8 +76,9 @@ void CheckUnder(const std::vector<std::uint8_t>& bytes, const cmdfile::MessageFi
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> bytes(data, data + size);
   CheckUnder(bytes, cmdfile::MessageFileRules{});
-  CheckUnder(bytes, cmdfile::MessageFileRules{22, std::nullopt, {}});
-  CheckUnder(bytes, cmdfile::MessageFileRules{23, std::string("_LOCAL"), {}});
-  CheckUnder(bytes, cmdfile::MessageFileRules{0, std::string("OFFER"), std::string("Offer")});
+  CheckUnder(bytes, cmdfile::MessageFileRules{22, std::nullopt, {}, false});
+  CheckUnder(bytes, cmdfile::MessageFileRules{23, std::string("_LOCAL"), {}, false});
+  CheckUnder(bytes, cmdfile::MessageFileRules{0, std::string("OFFER"), std::string("Offer"), false});
+  CheckUnder(bytes, cmdfile::OperatorFileRules("/messages/Longer_Name.MSG"));
   return 0;
 }

@@ -26,6 +26,10 @@ std::vector<std::uint8_t> Rec(const std::string& text) {
 const std::vector<std::uint8_t> kEnd = Bytes({0x05, 0x00, 0x7B, 0x45, 0x7D, 0x18, 0x61});
 // "{F,OFFER}": length 11, 13 bytes in all.
 const std::vector<std::uint8_t> kOfferName = Rec("{F,OFFER}");
+// A frame record "{T,A}" as laid out: length 7, the text, its CRC; 9 bytes.
+const std::vector<std::uint8_t> kFrameA =
+    Bytes({0x07, 0x00, 0x7B, 0x54, 0x2C, 0x41, 0x7D, static_cast<std::uint8_t>(testbytes::BitwiseCrc("T,A") >> 8),
+           static_cast<std::uint8_t>(testbytes::BitwiseCrc("T,A") & 0xFF)});
 
 std::string Hex(std::uint16_t value) {
   char text[8];
@@ -45,7 +49,7 @@ TEST(MessageFileCheck, RefusesEachFaultWithItsRecordAndOffset) {
     std::string reason;  // empty: sound
   };
   const std::vector<Case> cases = {
-      {"sound", Concat({kOfferName, Rec("{T,~f,^FL^RH^T5HELLO}"), kEnd}), ""},
+      {"sound", Concat({kOfferName, Rec("{T,~f,^FL^RH^T5HELLO}"), kFrameA}), ""},
       {"second record begins with x", Concat({kOfferName, Bytes({0x05, 0x00, 0x78, 0x45, 0x7D, 0x18, 0x61})}),
        "Record 2 at offset 13: its text begins with \"x\", not \"{\"."},
       {"wrong CRC byte", Concat({kOfferName, Bytes({0x05, 0x00, 0x7B, 0x45, 0x7D, 0x18, 0x62})}),
@@ -54,8 +58,11 @@ TEST(MessageFileCheck, RefusesEachFaultWithItsRecordAndOffset) {
        "Record 2 at offset 13: its text does not end with \"}\"."},
       {"cut short", Concat({kOfferName, Bytes({0x05, 0x00, 0x7B, 0x45})}),
        "Record 2 at offset 13: the file ends after 2 of its 5 bytes."},
-      {"one byte after the last record", Concat({kOfferName, kEnd, Bytes({0x05})}),
-       "Record 3 at offset 20: the file ends inside its length word."},
+      {"one byte after the last record", Concat({kOfferName, kFrameA, Bytes({0x05})}),
+       "Record 3 at offset 22: the file ends inside its length word."},
+      {"one byte short of its last record",
+       Concat({kOfferName, std::vector<std::uint8_t>(kFrameA.begin(), kFrameA.end() - 1)}),
+       "Record 2 at offset 13: the file ends after 6 of its 7 bytes."},
       {"length word below 2", Concat({kOfferName, Bytes({0x01, 0x00, 0x7B})}),
        "Record 2 at offset 13: its length word is 1, less than its 2 CRC bytes."},
       {"empty text", Concat({kOfferName, Bytes({0x02, 0x00, 0x00, 0x00})}), "Record 2 at offset 13: its text is empty."},
@@ -63,7 +70,7 @@ TEST(MessageFileCheck, RefusesEachFaultWithItsRecordAndOffset) {
        Concat({testbytes::Record(std::string(23, '@') + "{N05,M=AML,D=24 12 09 03 10 05,S}",
                                  testbytes::BitwiseCrc("N05,M=AML,D=24 12 09 03 10 05,S")),
                kOfferName}),
-       "Record 1 at offset 0: its text begins with \"@\", not \"{\"."},
+       "Record 1 at offset 0: it is a wake-up, which no message file holds."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -75,33 +82,42 @@ TEST(MessageFileCheck, RefusesEachFaultWithItsRecordAndOffset) {
 
 TEST(MessageFileCheck, TheNameRecordMustHoldTheNameTheFileNameGives) {
   testsupport::TempDir dir;
-  const std::string advice = " Open its frame file in the editor and Save As PROMO to make it sound.";
+  const std::string advice = " Open the frame file it was saved from in the editor and Save As PROMO to make it sound.";
   struct Case {
     const char* file;
     std::vector<std::uint8_t> bytes;
     std::string reason;  // empty: sound
   };
   const std::vector<Case> cases = {
-      {"PROMO.MSG", Concat({kOfferName, kEnd}),
+      {"PROMO.MSG", Concat({kOfferName, kFrameA}),
        "Record 1 at offset 0: it holds the message OFFER, but its file name makes the run call it PROMO." + advice},
-      {"PROMO.MSG", Concat({Rec("{T,~f,^FLA}"), kEnd}),
+      {"PROMO.MSG", Concat({Rec("{T,~f,^FLA}"), kFrameA}),
        "It holds no \"{F,...}\" record naming the message PROMO." + advice},
-      {"PROMO.MSG", Concat({Rec("{F,PROMO}"), kEnd, Rec("{F,OFFER}")}),
-       "Record 3 at offset 20: it holds the message OFFER, but its file name makes the run call it PROMO." + advice},
-      {"promo.msg", Concat({Rec("{F,PROMO}"), kEnd}), ""},
-      {"Offer.MSG", Concat({kOfferName, kEnd}), ""},
+      {"PROMO.MSG", Concat({Rec("{F,PROMO}"), kFrameA, Rec("{F,OFFER}")}),
+       "Record 3 at offset 22: it holds the message OFFER, but its file name makes the run call it PROMO." + advice},
+      // The name record equals the name; one that only begins with it is
+      // another message's.
+      {"PROMO.MSG", Concat({Rec("{F,PROMO2}"), kFrameA}),
+       "Record 1 at offset 0: it holds the message PROMO2, but its file name makes the run call it PROMO." + advice},
+      {"PROMO.MSG", Concat({Rec("{F,PROM}"), kFrameA}),
+       "Record 1 at offset 0: it holds the message PROM, but its file name makes the run call it PROMO." + advice},
+      {"promo.msg", Concat({Rec("{F,PROMO}"), kFrameA}), ""},
+      {"Offer.MSG", Concat({kOfferName, kFrameA}), ""},
       // The sign keeps 8 bytes of every name: the long name of an interrupt
       // and its file's 8-byte name record meet there.
-      {"Longer_Name.MSG", Concat({Rec("{F,LONGER_N}"), kEnd}), ""},
-      {"Longer_Name.MSG", Concat({Rec("{F,LONGER_NAME}"), kEnd}), ""},
+      {"Longer_Name.MSG", Concat({Rec("{F,LONGER_N}"), kFrameA}), ""},
+      {"Longer_Name.MSG", Concat({Rec("{F,LONGER_NAME}"), kFrameA}), ""},
+      {"Longer_Name.MSG", Concat({Rec("{F,LONGER_NAMES}"), kFrameA}),
+       "Record 1 at offset 0: it holds the message LONGER_NAMES, but its file name makes the run call it LONGER_N."
+       " Open the frame file it was saved from in the editor and Save As Longer_Name to make it sound."},
       // The advice names the file as it is: a Save As under the 8-byte name
       // would write another file and leave this one as it was.
-      {"Longer_Name.MSG", Concat({Rec("{F,LONGER}"), kEnd}),
+      {"Longer_Name.MSG", Concat({Rec("{F,LONGER}"), kFrameA}),
        "Record 1 at offset 0: it holds the message LONGER, but its file name makes the run call it LONGER_N."
-       " Open its frame file in the editor and Save As Longer_Name to make it sound."},
-      {"promo.msg", Concat({kOfferName, kEnd}),
+       " Open the frame file it was saved from in the editor and Save As Longer_Name to make it sound."},
+      {"promo.msg", Concat({kOfferName, kFrameA}),
        "Record 1 at offset 0: it holds the message OFFER, but its file name makes the run call it PROMO."
-       " Open its frame file in the editor and Save As promo to make it sound."},
+       " Open the frame file it was saved from in the editor and Save As promo to make it sound."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -109,6 +125,70 @@ TEST(MessageFileCheck, TheNameRecordMustHoldTheNameTheFileNameGives) {
     EXPECT_EQ(Check(path, cmdfile::OperatorFileRules(path)),
               c.reason.empty() ? "" : path + " is not a valid message file!\n" + c.reason);
   }
+}
+
+// An operator's message file holds what the editor saves in one: its name
+// record, its frames and its logos. Any other command in it, with its right
+// CRC, would reach the sign in the middle of a run.
+TEST(MessageFileCheck, AMessageFileHoldsNoCommandTheEditorDoesNotSaveInOne) {
+  testsupport::TempDir dir;
+  const std::string logo = "{LA,08,002,C,#" + std::string(8, '\x01') + "#}";
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> third;  // the record after the name and a frame
+    std::string reason;               // empty: sound
+  };
+  const std::vector<Case> cases = {
+      // As laid out: length 6, "{CA}", CRC 0x007A.
+      {"clear all", Bytes({0x06, 0x00, 0x7B, 0x43, 0x41, 0x7D, 0x00, 0x7A}),
+       "Record 3 at offset 22: it is the command {CA}, which no message file holds."},
+      {"end", kEnd, "Record 3 at offset 22: it is the command {E}, which no message file holds."},
+      {"reset", Rec("{Z}"), "Record 3 at offset 22: it is the command {Z}, which no message file holds."},
+      {"run another", Rec("{RX,OTHER}"), "Record 3 at offset 22: it is the command {RX,OTHER}, which no message file holds."},
+      {"schedule", Rec("{RJ,12/25 10:30 OFFER}"),
+       "Record 3 at offset 22: it is the command {RJ,12/25 10:30 OFFER}, which no message file holds."},
+      {"a long run", Rec("{RX,ONE TWO THREE FOUR FIVE SIX SEVEN}"),
+       "Record 3 at offset 22: it is the command {RX,...}, which no message file holds."},
+      {"dimming", Rec("{S,DM=S}"), "Record 3 at offset 22: it is the command {S,DM=S}, which no message file holds."},
+      {"a wake-up without its at-signs", Rec("{N00,M=AML,D=24 12 09 03 10 05}"),
+       "Record 3 at offset 22: it is the command {N00,M=AML,D=24 12 09 03 10 05}, which no message file holds."},
+      {"no plain text", Rec("{\x01\x02}"), "Record 3 at offset 22: it is a command the editor never saves in a message file."},
+      {"a frame with no comma", Rec("{TA}"), "Record 3 at offset 22: it is the command {TA}, which no message file holds."},
+      {"a second frame", Rec("{T,~s,^FL^GH^T7SALE}"), ""},
+      {"a logo", Rec(logo), ""},
+      {"a logo past the 52 letters", Rec("{L,08,001,C,#" + std::string(4, '\x02') + "#}"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.Write("OFFER.MSG", Concat({kOfferName, kFrameA, c.third}));
+    EXPECT_EQ(Check(path, cmdfile::OperatorFileRules(path)),
+              c.reason.empty() ? "" : path + " is not a valid message file!\n" + c.reason);
+  }
+  // The controller's own command files hold its commands.
+  cmdfile::MessageFileRules controller;
+  const std::string own = dir.Write("Marvanex.MSG", Concat({Rec("{CA}"), Rec("{RX,OTHER}"), kEnd}));
+  EXPECT_EQ(Check(own, controller), "");
+}
+
+// Two different files of a run that carry one message name are refused,
+// naming both and the name; one file listed twice is one file.
+TEST(MessageFileCheck, TwoFilesUnderOneMessageNameAreRefused) {
+  testsupport::TempDir dir;
+  testsupport::TempDir other;
+  const std::string one = dir.Write("Springsale1.MSG", Concat({Rec("{F,SPRINGSA}"), kFrameA}));
+  const std::string two = dir.Write("Springsale2.MSG", Concat({Rec("{F,SPRINGSA}"), kFrameA}));
+  const std::string offer = dir.Write("Offer.MSG", Concat({kOfferName, kFrameA}));
+  const std::string elsewhere = other.Write("offer.msg", Concat({kOfferName, kFrameA}));
+  const auto refusal = [](const std::string& name, const std::string& a, const std::string& b) {
+    return "Two message files carry the name " + name + ": " + a + " and " + b +
+           ". The sign keeps one message under a name and would run it in place of both. Open the frame file one of "
+           "them was saved from in the editor and Save As a name that differs in its first 8 letters.";
+  };
+  EXPECT_EQ(cmdfile::SharedNameRefusal({one, offer, two}), refusal("SPRINGSA", one, two));
+  EXPECT_EQ(cmdfile::SharedNameRefusal({offer, elsewhere}), refusal("OFFER", offer, elsewhere));
+  EXPECT_EQ(cmdfile::SharedNameRefusal({one, offer, one, dir.path() + "/./Offer.MSG"}), "");
+  EXPECT_EQ(cmdfile::SharedNameRefusal({one, offer}), "");
+  EXPECT_EQ(cmdfile::SharedNameRefusal({}), "");
 }
 
 // The controller's wake-up: 22 at-signs, the CRC of the command alone.
@@ -149,6 +229,11 @@ TEST(MessageFileCheck, FilesThatCannotBeSentAtAll) {
   // A schedule row loaded without a file names the empty path.
   EXPECT_EQ(Check("", rules), "File open error( does not exist) !!");
   EXPECT_EQ(Check(dir.Write("EMPTY.MSG", {}), rules), "Message file is empty !!");
+  // A program's own texts (the editor's).
+  const cmdfile::MessageFileTexts editor{"File open error(File does not exist) !", "Message file is empty !",
+                                         "%s is not a valid message file!"};
+  EXPECT_EQ(cmdfile::MessageFileRefusal(dir.File("GONE.MSG"), rules, editor), "File open error(File does not exist) !");
+  EXPECT_EQ(cmdfile::MessageFileRefusal(dir.File("EMPTY.MSG"), rules, editor), "Message file is empty !");
   const std::string fifo = dir.File("FIFO.MSG");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string refusal = Check(fifo, rules);

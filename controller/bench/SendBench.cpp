@@ -20,6 +20,7 @@
 
 #include "comm/SerialPort.h"
 #include "common/CommandRecord.h"
+#include "common/MessageFileCheck.h"
 #include "platform/MessageBoxes.h"
 #include "sender/SendThrd.h"
 #include "sender/SerialLink.h"
@@ -60,10 +61,11 @@ void Measure(benchmark::State& state, signsim::SignSim& sim, sender::Link& link,
   QObject gui;
   double seconds = 0;
   bool allSent = true;
+  const cmdfile::FileCheck check = cmdfile::ReadCheckedFile(path, cmdfile::MessageFileRules{});
   for (auto _ : state) {
     sim.Core().ClearLog();
     auto start = std::chrono::steady_clock::now();
-    sender::TSendThrd thread(path, CrcOptions(), link, reply, &gui, nullptr);
+    sender::TSendThrd thread(check.file, CrcOptions(), link, reply, &gui, nullptr);
     QEventLoop loop;
     thread.Start([&] { loop.quit(); });
     loop.exec();

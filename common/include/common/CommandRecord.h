@@ -40,14 +40,17 @@ void WriteRecord(platform::AtomicFileWriter& file, std::string_view text, std::u
 std::string EncodeRecord(std::string_view text, std::uint16_t crc);
 
 // A malformed command file: a record cut off by the end of the file, or a
-// length word below 2. `offset` is where the bad record starts.
+// length word below 2. `offset` is where the bad record starts; `problem()`
+// says what is wrong with it, a sentence for the user.
 class BadCommandFile : public std::runtime_error {
  public:
-  BadCommandFile(const std::string& reason, std::size_t offset);
+  BadCommandFile(const std::string& problem, std::size_t offset);
   std::size_t offset() const { return offset_; }
+  const std::string& problem() const { return problem_; }
 
  private:
   std::size_t offset_;
+  std::string problem_;
 };
 
 struct CommandRecord {

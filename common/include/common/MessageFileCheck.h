@@ -2,12 +2,17 @@
 // The check of a whole message file before any byte of it goes out: every
 // record framed by its length word, a text in braces, and the CRC its writer
 // puts on it; a message names itself in "{F,...}" with the name its file name
-// gives, or a run would call a message the sign never got under that name.
+// gives, or a run would call a message the sign never got under that name;
+// an operator's message file holds only what the editor saves into one.
+// The file is read once: a send puts on the link the records checked here,
+// never what the file holds by then.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "common/CommandRecord.h"
 
 namespace cmdfile {
 
@@ -24,6 +29,10 @@ struct MessageFileRules {
   // The file's name as it is, without extension, for the advice that the
   // editor's Save As under it makes a copied file sound; empty: messageName.
   std::string fileStem;
+  // Only the records the editor saves in a message file: its name, its
+  // frames ("{T,...}") and its logos ("{L...}"). A wake-up, a run, an end or
+  // any other command in it would reach the sign in the middle of a run.
+  bool onlyMessageRecords = false;
 };
 
 // The first thing wrong in a file. `record` counts from 1; 0 when the fault
@@ -47,16 +56,37 @@ struct MessageFileTexts {
   std::string invalid = "%s is not a valid message file!";        // "%s": the path
 };
 
-// Reads the file at `path` (only a regular file, within the bound of a
-// command file) and checks it whole. Empty when it may be sent; otherwise
-// the warning: the texts' first line and, for a file that cannot be read or
-// fails the check, the reason on the next.
+// A command file read once and found sound: the records a send puts on the
+// link, byte for byte.
+struct CheckedFile {
+  std::string path;
+  std::vector<CommandRecord> records;
+};
+
+struct FileCheck {
+  // Empty when the file may be sent; otherwise the warning: the texts'
+  // first line and, for a file that cannot be read or fails the check, the
+  // reason on the next.
+  std::string refusal;
+  CheckedFile file;  // its records when it is sound
+};
+
+// Reads the file at `path` once (only a regular file, within the bound of a
+// command file) and checks it whole.
+FileCheck ReadCheckedFile(const std::string& path, const MessageFileRules& rules, const MessageFileTexts& texts = {});
+// The refusal of ReadCheckedFile alone.
 std::string MessageFileRefusal(const std::string& path, const MessageFileRules& rules,
                                const MessageFileTexts& texts = {});
 
-// The rules for an operator's message file at `path`: no wake-up, and the
-// name record holding the name its file name gives (the advice names the
-// file as it is).
+// Two different files of a run that carry one message name: the sign would
+// keep one message under it and run that one in place of both. The run's
+// files in order; the refusal names the name and both files; empty when
+// every name is carried by one file (one file listed twice is one file).
+std::string SharedNameRefusal(const std::vector<std::string>& paths);
+
+// The rules for an operator's message file at `path`: no wake-up, the name
+// record holding the name its file name gives (the advice names the file as
+// it is), and no record the editor does not save in a message file.
 MessageFileRules OperatorFileRules(const std::string& path);
 
 }  // namespace cmdfile

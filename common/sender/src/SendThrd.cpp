@@ -1,7 +1,5 @@
 #include "sender/SendThrd.h"
 
-#include <cerrno>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,8 +10,6 @@
 
 #include "common/CommandRecord.h"
 #include "common/Util.h"
-#include "platform/BinaryFile.h"
-#include "platform/InOutError.h"
 #include "sender/GuiCall.h"
 
 namespace sender {
@@ -47,9 +43,9 @@ std::string ProgressText(int done, int total) {
   return text;
 }
 
-TSendThrd::TSendThrd(std::string path, SendOptions options, Link& link, ReplyBuffer& reply, QObject* gui,
+TSendThrd::TSendThrd(cmdfile::CheckedFile file, SendOptions options, Link& link, ReplyBuffer& reply, QObject* gui,
                      SendView* view)
-    : path_(std::move(path)),
+    : file_(std::move(file)),
       options_(std::move(options)),
       link_(link),
       replyBuffer_(reply),
@@ -114,7 +110,7 @@ void TSendThrd::Execute() {
   bool ok = false;
   replyBuffer_.SetReceiving(true);
   try {
-    ok = SendFile(path_);
+    ok = SendFile();
   } catch (...) {
     // A read error, a link or GUI-step failure: the send ends as failed.
     ok = false;
@@ -153,46 +149,18 @@ std::string NotDrainedText(const Link& link) {
   if (std::string why = link.DrainFailure(); !why.empty()) return why;
   return "no respond";
 }
-
-// A warning's text with its "%s" replaced by the file's path.
-std::string WithPath(std::string text, const std::string& path) {
-  if (auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
-  return text;
-}
 }  // namespace
 
-bool TSendThrd::SendFile(const std::string& path) {
-  // A FIFO or a device is refused at the open, never waited on or read.
-  std::vector<std::uint8_t> bytes;
-  try {
-    bytes = platform::ReadWholeFile(path, cmdfile::kMaxCommandFileBytes);
-  } catch (const platform::InOutError& e) {
-    const std::string text = e.error() == ENOENT || e.error() == ENOTDIR
-                                 ? WithPath(options_.missingFileText, path)
-                                 : WithPath(options_.invalidFileText, path) + "\n" + e.what();
-    SetFailureReason(text);
-    Sync([text] { util::ShowWarning(text); });
+bool TSendThrd::SendFile() {
+  // The records checked are the records sent: a file saved again since its
+  // check does not reach the sign unchecked.
+  const std::vector<cmdfile::CommandRecord>& records = file_.records;
+  if (records.empty()) {
+    SetFailureReason(path_ + ": no record to send");
     return false;
   }
-  if (bytes.empty()) {
-    SetFailureReason(path + ": " + options_.emptyFileText);
-    Sync([this] { util::ShowWarning(options_.emptyFileText); });
-    return false;
-  }
-  total_ = static_cast<int>(bytes.size());
-  // The whole file is checked before anything goes out: a record cut off by
-  // the end of the file or with a length word below 2 fails the send, and no
-  // part of a damaged message reaches the sign.
-  std::vector<cmdfile::CommandRecord> records;
-  try {
-    records = cmdfile::ReadCommandRecords(bytes);
-  } catch (const cmdfile::BadCommandFile& e) {
-    const std::string text = WithPath(options_.invalidFileText, path) + "\n" + e.what();
-    SetFailureReason(text);
-    Sync([text] { util::ShowWarning(text); });
-    SyncSendFailure();
-    return false;
-  }
+  total_ = 0;
+  for (const cmdfile::CommandRecord& record : records) total_ += 4 + static_cast<int>(record.text.size());
   done_ = 0;
   int number = 0;
   for (const cmdfile::CommandRecord& record : records) {

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "TestBytes.h"
+#include "common/MessageFileCheck.h"
+#include "common/Util.h"
 #include "sender/SendThrd.h"
 #include "testsupport/TempDir.h"
 
@@ -63,15 +65,15 @@ struct SendRun {
   std::string failureReason;  // the report's line: the record, the file and why
 };
 
-// Runs one send with the event loop of this (GUI) thread turning; `during`
-// runs on this thread once the thread has started.
-inline SendRun RunSend(const std::string& path, sender::SendOptions options, sender::Link& link,
+// Runs one send of a checked file with the event loop of this (GUI) thread
+// turning; `during` runs on this thread once the thread has started.
+inline SendRun RunSend(const cmdfile::CheckedFile& file, sender::SendOptions options, sender::Link& link,
                        sender::ReplyBuffer& reply, std::function<void(sender::TSendThrd&)> during = {},
                        int timeoutMs = 20000) {
   App();
   SendRun run;
   QObject gui;
-  sender::TSendThrd thread(path, std::move(options), link, reply, &gui, &run.view);
+  sender::TSendThrd thread(file, std::move(options), link, reply, &gui, &run.view);
   QEventLoop loop;
   thread.Start([&] {
     run.ended = true;
@@ -86,6 +88,23 @@ inline SendRun RunSend(const std::string& path, sender::SendOptions options, sen
   run.failureText = thread.FailureText();
   run.failureReason = thread.FailureReason();
   return run;
+}
+
+// What the programs do with a command file: read and check it whole (as a
+// command file of its own, no wake-up and no message name), warn and send
+// nothing when it is refused, else send the records checked.
+inline SendRun RunSend(const std::string& path, sender::SendOptions options, sender::Link& link,
+                       sender::ReplyBuffer& reply, std::function<void(sender::TSendThrd&)> during = {},
+                       int timeoutMs = 20000) {
+  App();
+  const cmdfile::FileCheck check = cmdfile::ReadCheckedFile(path, cmdfile::MessageFileRules{});
+  if (!check.refusal.empty()) {
+    util::ShowWarning(check.refusal);
+    SendRun refused;
+    refused.ended = true;
+    return refused;
+  }
+  return RunSend(check.file, std::move(options), link, reply, std::move(during), timeoutMs);
 }
 
 }  // namespace sendertest

@@ -152,16 +152,6 @@ TEST_F(TcpSend, PathThatIsNoRegularFileIsRefusedAtOnce) {
   EXPECT_TRUE(sim_.Records().empty());
 }
 
-TEST_F(TcpSend, EditorTextsForMissingAndEmptyFiles) {
-  sender::SendOptions o;
-  o.missingFileText = "File open error(File does not exist) !";
-  o.emptyFileText = "Message file is empty !";
-  EXPECT_FALSE(RunSend(dir_.path() + "/none.msg", o, link_, reply_).result);
-  EXPECT_FALSE(RunSend(dir_.Write("empty.msg", {}), o, link_, reply_).result);
-  EXPECT_EQ(boxes_->Texts(),
-            (std::vector<std::string>{"File open error(File does not exist) !", "Message file is empty !"}));
-}
-
 TEST_F(TcpSend, DamagedFileFailsAndSendsNothing) {
   auto whole = FileOf({"{A}", "{B}"});
   auto cut = whole;
@@ -171,11 +161,27 @@ TEST_F(TcpSend, DamagedFileFailsAndSendsNothing) {
   shortLength.insert(shortLength.end(), bad.begin(), bad.end());
   for (const auto& bytes : {cut, shortLength}) {
     boxes_->Clear();
-    SendRun run = RunSend(dir_.Write("bad.msg", bytes), {}, link_, reply_);
+    const std::string path = dir_.Write("bad.msg", bytes);
+    SendRun run = RunSend(path, {}, link_, reply_);
     EXPECT_FALSE(run.result);
-    EXPECT_EQ(boxes_->Beeps(), 1);
+    ASSERT_EQ(boxes_->Texts().size(), 1u);
+    EXPECT_EQ(boxes_->Texts()[0].rfind(path + " is not a valid message file!\nRecord 2 at offset 7: ", 0), 0u)
+        << boxes_->Texts()[0];
   }
   EXPECT_FALSE(sim_.WaitForRecords(1, milliseconds(300)));
+}
+
+// The send puts on the link the records it was handed when the file was
+// checked: a file written again since then does not go out unchecked.
+TEST_F(TcpSend, TheRecordsCheckedAreTheRecordsSent) {
+  const std::string path = dir_.Write("c.msg", FileOf({"{A}", "{B}"}));
+  const cmdfile::FileCheck check = cmdfile::ReadCheckedFile(path, cmdfile::MessageFileRules{});
+  ASSERT_EQ(check.refusal, "");
+  dir_.Write("c.msg", FileOf({"{CA}", "{E}", "{Z}"}));
+  SendRun run = RunSend(check.file, {}, link_, reply_);
+  EXPECT_TRUE(run.result);
+  sim_.WaitForRecords(3, milliseconds(300));
+  EXPECT_EQ(Seen(), (std::vector<std::string>{"{A}", "{B}"}));
 }
 
 TEST_F(TcpSend, UnconnectedSocketFailsTheRecord) {
@@ -216,7 +222,8 @@ TEST_F(TcpSend, ExceptionInTheThreadFailsWithBeep) {
     void ShowProgressText(const std::string&) override { throw std::runtime_error("label gone"); }
   } view;
   QObject gui;
-  sender::TSendThrd thread(dir_.Write("x.msg", FileOf({"{A}"})), {}, link_, reply_, &gui, &view);
+  const cmdfile::FileCheck check = cmdfile::ReadCheckedFile(dir_.Write("x.msg", FileOf({"{A}"})), {});
+  sender::TSendThrd thread(check.file, {}, link_, reply_, &gui, &view);
   QEventLoop loop;
   thread.Start([&] { loop.quit(); });
   QTimer::singleShot(10000, &loop, &QEventLoop::quit);

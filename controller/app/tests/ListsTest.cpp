@@ -131,6 +131,36 @@ TEST(ScheduleDates, ADateTheRecordCannotCarryIsRefusedOnItsRow) {
   EXPECT_EQ(cmdfile::ScheduleCommand({sound[0], sound[1], sound[4]}), "{RJ,12/25 10:30 A B; DLY 08:00 E}");
 }
 
+// A day word goes into "{RJ,...}" as it stands, so a blank or a control byte
+// beside it would split its entry or be no text; and each of a typed date's
+// four digit places must hold a digit (a '/' in a units place would still
+// count to a month or day that exists).
+TEST(ScheduleDates, ADayWordWithABlankOrControlByteAndADateWithANonDigitAreRefused) {
+  std::vector<std::string> refused;
+  for (const ctlapp::DayWord& w : ctlapp::DayWords()) {
+    if (w.tag == 1) continue;
+    for (const std::string beside : {" ", "\t", "\x01", "\x7F", "\r"}) {
+      refused.push_back(beside + w.word);
+      refused.push_back(w.word + beside);
+    }
+  }
+  for (const char* date : {"O1/05", "1//05", "01/O5", "01/1/", "x2/25", "1x/25", "12/x5", "12/2x"}) {
+    refused.push_back(date);
+  }
+  for (const std::string& date : refused) {
+    const std::vector<ScheduleRow> rows = {{"/m/a.msg", "DLY", "08:00"}, {"/m/c.msg", date, "10:00"}};
+    const ctlapp::ValidationResult r = ctlapp::CheckScheduleDates(rows);
+    EXPECT_FALSE(r.ok) << date;
+    EXPECT_EQ(r.row, 1) << date;
+    EXPECT_EQ(r.message, "Date format error!") << date;
+  }
+  // The same cells without what is beside them or in a digit's place pass.
+  for (const char* date : {"DLY", "M-F", "WKD", "01/05", "11/05", "01/15", "01/11", "02/25", "12/25"}) {
+    const std::vector<ScheduleRow> rows = {{"/m/a.msg", "DLY", "08:00"}, {"/m/c.msg", date, "10:00"}};
+    EXPECT_TRUE(ctlapp::CheckScheduleDates(rows).ok) << date;
+  }
+}
+
 // A typed date is a month 01..12 and a day that month has (02/29 too, for
 // leap years), two digits each; a hyphen separates as well as "/". Any
 // other date cell but a day word is refused on its row.

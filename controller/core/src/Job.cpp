@@ -167,20 +167,29 @@ void JobRunner::tmrJOBTimer() {
   tmrJob_.start();
 }
 
-bool JobRunner::CheckFile(const std::string& path) {
+void JobRunner::Refuse(const std::string& refusal) {
+  failureReason_ = refusal;
+  util::ShowWarning(failureReason_);
+}
+
+bool JobRunner::CheckFile(const std::string& path, cmdfile::CheckedFile& checked) {
   // The controller's own command files carry its wake-up; every other file
   // is an operator's message, named by its file name.
   static const char* const kOwnFiles[] = {"WAKEUP.MSG", "OVER.MSG", "SEQ.MSG", "SCH.MSG", "INT.MSG", "Marvanex.MSG"};
   cmdfile::MessageFileRules rules = cmdfile::OperatorFileRules(path);
   for (const char* own : kOwnFiles) {
     if (path != util::JoinPath(systemDir_, own)) continue;
+    rules = cmdfile::MessageFileRules{};
     rules.wakeUpAtSigns = cmdfile::kWakeUpAtSigns;
-    rules.messageName.reset();
   }
-  failureReason_ = cmdfile::MessageFileRefusal(path, rules);
-  if (failureReason_.empty()) return true;
-  util::ShowWarning(failureReason_);
-  return false;
+  cmdfile::FileCheck check = cmdfile::ReadCheckedFile(path, rules);
+  if (!check.refusal.empty()) {
+    Refuse(check.refusal);
+    return false;
+  }
+  failureReason_.clear();
+  checked = std::move(check.file);
+  return true;
 }
 
 bool JobRunner::RunFilesSound(int jobType) {
@@ -190,15 +199,37 @@ bool JobRunner::RunFilesSound(int jobType) {
     for (const cmdfile::ScheduleRow& row : request_.schedule) files.push_back(row.file);
   }
   if (jobType == kJobInterrupt) files.push_back(request_.interruptFile);
+  checked_.clear();
   for (const std::string& path : files) {
-    if (!CheckFile(path)) return false;
+    // A file listed twice is read once and sent twice as it was.
+    if (checked_.count(path) != 0) continue;
+    if (!CheckFile(path, checked_[path])) return false;
+  }
+  if (const std::string refusal = cmdfile::SharedNameRefusal(files); !refusal.empty()) {
+    Refuse(refusal);
+    return false;
   }
   return true;
 }
 
 bool JobRunner::Send(const std::string& path) {
   sendResult_ = false;
-  if (!CheckFile(path)) return false;
+  cmdfile::CheckedFile file;
+  if (!CheckFile(path, file)) return false;
+  return SendChecked(file);
+}
+
+bool JobRunner::SendMessage(const std::string& path) {
+  sendResult_ = false;
+  const auto checked = checked_.find(path);
+  if (checked == checked_.end()) {
+    Refuse(path + " was not checked before the run");
+    return false;
+  }
+  return SendChecked(checked->second);
+}
+
+bool JobRunner::SendChecked(const cmdfile::CheckedFile& file) {
   sender::SendOptions options;
   options.crcCheck = settings_.crcCheck != 0;
   options.crcWaitMs = settings_.crcWaitMs;
@@ -206,7 +237,7 @@ bool JobRunner::Send(const std::string& path) {
   NoLink none;
   sender::Link* link = settings_.IsTcp() ? static_cast<sender::Link*>(&tcpLink_) : serialLink_;
   if (link == nullptr) link = &none;
-  sendResult_ = sending_.Send(path, options, *link, reply_);
+  sendResult_ = sending_.Send(file, options, *link, reply_);
   if (!sendResult_) failureReason_ = sending_.FailureReason();
   return sendResult_;
 }
@@ -226,19 +257,19 @@ bool JobRunner::RunSteps(int jobType, const cmdfile::ControllerContext& context)
       if (!Send(cmdfile::WriteWakeUpFile(context))) return false;
       if (jobType == kJobSequence) {
         for (const std::string& path : request_.sequence) {
-          if (!Send(path)) return false;
+          if (!SendMessage(path)) return false;
         }
         if (!Send(cmdfile::WriteSequenceFile(context, request_.sequence))) return false;
       } else {
         for (const cmdfile::ScheduleRow& row : request_.schedule) {
-          if (!Send(row.file)) return false;
+          if (!SendMessage(row.file)) return false;
         }
         if (!Send(cmdfile::WriteScheduleFile(context, request_.schedule))) return false;
       }
       return Send(cmdfile::WriteOverFile(context));
     }
     case kJobInterrupt:
-      return Send(cmdfile::WriteWakeUpFile(context)) && Send(request_.interruptFile) &&
+      return Send(cmdfile::WriteWakeUpFile(context)) && SendMessage(request_.interruptFile) &&
              Send(cmdfile::WriteInterruptFile(context, request_.interruptEntry, request_.playingTimes)) &&
              Send(cmdfile::WriteOverFile(context));
     default:
@@ -266,6 +297,7 @@ void JobRunner::RunJob() {
     // the job fails with the port's own reason and nothing is sent.
     if (!settings_.IsTcp() && serialLink_ != nullptr) failureReason_ = serialLink_->Prepare();
     if (failureReason_.empty() && RunFilesSound(jobType)) RunSteps(jobType, context);
+    checked_.clear();
     success = sendResult_;
     // Over TCP the job is done only when the sign has every byte of it.
     if (success && settings_.IsTcp()) {

@@ -43,7 +43,7 @@ class DeadLine : public coretest::SerialJobRig {
   // The far end hangs up during the job's second record; the job fails.
   void HangUpMidJob() {
     JobRequest r{0, "07", {}, {}, "", "", 0};
-    r.sequence = {Msg("one.msg", "{A}"), Msg("two.msg", "{B}"), Msg("three.msg", "{C}")};
+    r.sequence = {Msg("one.msg", "{T,A}"), Msg("two.msg", "{T,B}"), Msg("three.msg", "{T,C}")};
     ASSERT_TRUE(Run(kJobSequence, r, [this] {
       if (first_->Records().size() < 2) return false;
       first_->Stop();  // the master side closes: the line is dead

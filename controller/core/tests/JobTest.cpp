@@ -95,13 +95,13 @@ const std::string kWake = "{N07,M=AML,D=24 12 09 03 10 05,S}";
 
 TEST_F(Jobs, SequenceRunsAfterTheConnectAndClosesTheSocket) {
   JobRequest r = Request();
-  r.sequence = {Msg("one.msg", {"{A}"}), Msg("two.msg", {"{B}"}), Msg("three.msg", {"{C}"})};
+  r.sequence = {Msg("one.msg", {"{T,A}"}), Msg("two.msg", {"{T,B}"}), Msg("three.msg", {"{T,C}"})};
   ASSERT_TRUE(runner_->RequestJob(kJobSequence, r));
   EXPECT_EQ(runner_->JobType(), kJobSequence);
   EXPECT_FALSE(runner_->LinkReady()) << "over TCP the link is ready only once connected";
   ASSERT_TRUE(WaitForJob());
   EXPECT_TRUE(success_);
-  EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{F,ONE}", "{A}", "{F,TWO}", "{B}", "{F,THREE}", "{C}",
+  EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{F,ONE}", "{T,A}", "{F,TWO}", "{T,B}", "{F,THREE}", "{T,C}",
                                               "{RX,ONE TWO THREE}", "{E}"}));
   EXPECT_EQ(sim_.Records()[0].wakeAts, 22);
   EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended completely !!"}));
@@ -114,12 +114,12 @@ TEST_F(Jobs, SequenceRunsAfterTheConnectAndClosesTheSocket) {
 TEST_F(Jobs, SequenceWhoseSecondFileIsRefusedStopsThere) {
   sim_.SetScript("0,0,0,0,1,1,1");
   JobRequest r = Request(1);
-  r.sequence = {Msg("one.msg", {"{A}"}), Msg("two.msg", {"{B}"}), Msg("three.msg", {"{C}"})};
+  r.sequence = {Msg("one.msg", {"{T,A}"}), Msg("two.msg", {"{T,B}"}), Msg("three.msg", {"{T,C}"})};
   ASSERT_TRUE(runner_->RequestJob(kJobSequence, r));
   ASSERT_TRUE(WaitForJob());
   EXPECT_FALSE(success_);
   sim_.WaitForRecords(8, milliseconds(300));
-  EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{F,ONE}", "{A}", "{F,TWO}", "{B}", "{B}", "{B}"}));
+  EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{F,ONE}", "{T,A}", "{F,TWO}", "{T,B}", "{T,B}", "{T,B}"}));
   // The sign chosen when the job was asked for; the record, its file and the sign's answer.
   EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Back: Sended fail !!\nrecord 2 of " + r.sequence[1] + ": CRC error"}));
   EXPECT_EQ(boxes_->Beeps(), 1);
@@ -142,24 +142,24 @@ TEST_F(Jobs, ResetSendsTheThreeRecordsAsBytesWithoutLengthWords) {
 
 TEST_F(Jobs, ScheduleAndInterruptSendInTheirOrder) {
   JobRequest s = Request();
-  s.schedule = {{Msg("hello.msg", {"{H}"}), "12/25", "10:30"}, {Msg("world.msg", {"{W}"}), "", "  :  "}};
+  s.schedule = {{Msg("hello.msg", {"{T,H}"}), "12/25", "10:30"}, {Msg("world.msg", {"{T,W}"}), "", "  :  "}};
   ASSERT_TRUE(runner_->RequestJob(kJobSchedule, s));
   ASSERT_TRUE(WaitForJob());
   EXPECT_TRUE(success_);
-  EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{F,HELLO}", "{H}", "{F,WORLD}", "{W}",
+  EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{F,HELLO}", "{T,H}", "{F,WORLD}", "{T,W}",
                                               "{RJ,12/25 10:30 HELLO WORLD}", "{E}"}));
   ASSERT_TRUE(Until([this] { return runner_->CS().state() == QAbstractSocket::UnconnectedState; }, 3000));
 
   sim_.Core().ClearLog();
   finished_ = false;
   JobRequest i = Request();
-  i.interruptFile = Msg("Urgent.msg", {"{U}"});
+  i.interruptFile = Msg("Urgent.msg", {"{T,U}"});
   i.interruptEntry = "Urgent.msg";
   i.playingTimes = 3;
   ASSERT_TRUE(runner_->RequestJob(kJobInterrupt, i));
   ASSERT_TRUE(WaitForJob());
   EXPECT_TRUE(success_);
-  EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{F,URGENT}", "{U}", "{RI,Urgent,03}", "{E}"}));
+  EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{F,URGENT}", "{T,U}", "{RI,Urgent,03}", "{E}"}));
 }
 
 // Over TCP too a refused file stops the run before its wake-up: the sign's
@@ -167,7 +167,7 @@ TEST_F(Jobs, ScheduleAndInterruptSendInTheirOrder) {
 TEST_F(Jobs, ACopiedFileSendsNothingOverTcp) {
   settings_.crcCheck = 0;
   JobRequest r = Request();
-  r.sequence = {Msg("one.msg", {"{A}"}), files_.Write("PROMO.MSG", coretest::MessageBytes("Offer.MSG", {"{B}"}))};
+  r.sequence = {Msg("one.msg", {"{T,A}"}), files_.Write("PROMO.MSG", coretest::MessageBytes("Offer.MSG", {"{T,B}"}))};
   ASSERT_TRUE(runner_->RequestJob(kJobSequence, r));
   ASSERT_TRUE(WaitForJob());
   EXPECT_FALSE(success_);
@@ -175,16 +175,105 @@ TEST_F(Jobs, ACopiedFileSendsNothingOverTcp) {
   EXPECT_TRUE(sim_.Records().empty());
   const std::string refusal = r.sequence[1] +
                               " is not a valid message file!\nRecord 1 at offset 0: it holds the message OFFER, but its "
-                              "file name makes the run call it PROMO. Open its frame file in the editor and Save As "
+                              "file name makes the run call it PROMO. Open the frame file it was saved from in the editor and Save As "
                               "PROMO to make it sound.";
   EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{refusal, "Front: Sended fail !!\n" + refusal}));
+}
+
+// "Springsale1" and "Springsale2" both carry SPRINGSA: the sign would keep
+// the second only and run it twice. The run is refused before its wake-up,
+// naming both files and the name; one file listed twice is one file and runs.
+TEST_F(Jobs, TwoFilesUnderOneMessageNameAreRefusedBeforeTheWakeUp) {
+  const std::string one = Msg("Springsale1.msg", {"{T,~f,^FLONE}"});
+  const std::string two = Msg("Springsale2.msg", {"{T,~f,^FLTWO}"});
+  const std::string offer = Msg("Offer.msg", {"{T,~f,^FLOFFER}"});
+  const std::string refusal =
+      "Two message files carry the name SPRINGSA: " + one + " and " + two +
+      ". The sign keeps one message under a name and would run it in place of both. Open the frame file one of them "
+      "was saved from in the editor and Save As a name that differs in its first 8 letters.";
+  struct Case {
+    const char* what;
+    int job;
+    std::vector<std::string> files;
+    std::vector<std::string> seen;  // empty: refused
+  };
+  const std::vector<Case> cases = {
+      {"a sequence", kJobSequence, {one, offer, two}, {}},
+      {"a schedule", kJobSchedule, {one, offer, two}, {}},
+      {"one file twice", kJobSequence, {one, offer, one},
+       {kWake, "{F,SPRINGSA}", "{T,~f,^FLONE}", "{F,OFFER}", "{T,~f,^FLOFFER}", "{F,SPRINGSA}", "{T,~f,^FLONE}",
+        "{RX,SPRINGSA OFFER SPRINGSA}", "{E}"}},
+      {"one file twice in a schedule", kJobSchedule, {one, one},
+       {kWake, "{F,SPRINGSA}", "{T,~f,^FLONE}", "{F,SPRINGSA}", "{T,~f,^FLONE}", "{RJ,DLY 08:00 SPRINGSA SPRINGSA}",
+        "{E}"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim_.Core().ClearLog();
+    boxes_->Clear();
+    finished_ = false;
+    JobRequest r = Request();
+    r.sequence = c.files;
+    for (const std::string& file : c.files) r.schedule.push_back({file, r.schedule.empty() ? "DLY" : "", "08:00"});
+    ASSERT_TRUE(runner_->RequestJob(c.job, r));
+    ASSERT_TRUE(WaitForJob());
+    ASSERT_TRUE(Until([this] { return runner_->CS().state() == QAbstractSocket::UnconnectedState; }, 3000));
+    if (c.seen.empty()) {
+      EXPECT_FALSE(success_);
+      EXPECT_TRUE(sim_.Records().empty()) << "nothing of a refused run reaches the sign";
+      EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{refusal, "Front: Sended fail !!\n" + refusal}));
+    } else {
+      EXPECT_TRUE(success_);
+      EXPECT_EQ(Seen(), c.seen);
+    }
+  }
+}
+
+// A message file whose name record is right but which also holds the
+// controller's commands, with their right CRCs, is refused before the wake-up:
+// its "{CA}" would clear what the run had just stored.
+TEST_F(Jobs, AMessageFileHoldingCommandsSendsNothing) {
+  JobRequest r = Request();
+  r.sequence = {Msg("one.msg", {"{T,A}"}), Msg("two.msg", {"{T,B}", "{CA}", "{RX,OTHER}", "{E}"})};
+  ASSERT_TRUE(runner_->RequestJob(kJobSequence, r));
+  ASSERT_TRUE(WaitForJob());
+  EXPECT_FALSE(success_);
+  EXPECT_TRUE(Until([this] { return runner_->CS().state() == QAbstractSocket::UnconnectedState; }, 3000));
+  EXPECT_TRUE(sim_.Records().empty());
+  // "{F,TWO}" 11 bytes, "{T,B}" 9.
+  const std::string refusal =
+      r.sequence[1] + " is not a valid message file!\nRecord 3 at offset 20: it is the command {CA}, which no message "
+                      "file holds.";
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{refusal, "Front: Sended fail !!\n" + refusal}));
+}
+
+// The records checked before the wake-up are the records sent: a file saved
+// again while the run goes on (here: with a "{CA}" in it, once the first
+// sending window shows) still goes out as it was checked.
+TEST_F(Jobs, AFileChangedAfterTheCheckGoesOutAsChecked) {
+  JobRequest r = Request();
+  r.sequence = {Msg("one.msg", {"{T,A}"}), Msg("two.msg", {"{T,B}"})};
+  bool changed = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (changed || !sending_.isVisible()) return;
+    files_.Write("two.msg", coretest::MessageBytes("two.msg", {"{T,CHANGED}", "{CA}"}));
+    changed = true;
+  });
+  watch.start(1);
+  ASSERT_TRUE(runner_->RequestJob(kJobSequence, r));
+  ASSERT_TRUE(WaitForJob());
+  watch.stop();
+  ASSERT_TRUE(changed);
+  EXPECT_TRUE(success_);
+  EXPECT_EQ(Seen(), (std::vector<std::string>{kWake, "{F,ONE}", "{T,A}", "{F,TWO}", "{T,B}", "{RX,ONE TWO}", "{E}"}));
 }
 
 TEST_F(Jobs, ConnectionDroppedMidJobFails) {
   settings_.crcCheck = 0;
   sim_.SetDropAfter(2);
   JobRequest r = Request();
-  r.sequence = {Msg("one.msg", {"{A}"}), Msg("two.msg", {"{B}"}), Msg("three.msg", {"{C}"})};
+  r.sequence = {Msg("one.msg", {"{T,A}"}), Msg("two.msg", {"{T,B}"}), Msg("three.msg", {"{T,C}"})};
   ASSERT_TRUE(runner_->RequestJob(kJobSequence, r));
   ASSERT_TRUE(WaitForJob());
   EXPECT_FALSE(success_);
@@ -214,7 +303,7 @@ TEST_F(Jobs, SignClosingRightAfterARecordWithoutCrc) {
     finished_ = false;
     sim_.SetDropAfter(c.dropAfter);
     JobRequest r = Request();
-    r.sequence = {Msg("one.msg", {"{A}"}), Msg("two.msg", {"{B}"}), Msg("three.msg", {"{C}"})};
+    r.sequence = {Msg("one.msg", {"{T,A}"}), Msg("two.msg", {"{T,B}"}), Msg("three.msg", {"{T,C}"})};
     ASSERT_TRUE(runner_->RequestJob(kJobSequence, r));
     ASSERT_TRUE(WaitForJob());
     EXPECT_EQ(success_, c.success);
@@ -407,7 +496,7 @@ TEST_F(Jobs, TheReportAndThePathLabelShowNamesBeyondAscii) {
       {"Caf\xE9 Zo\xEB", QString::fromUtf16(u"Caf\u00E9 Zo\u00EB: Sended completely !!")},
   };
   std::filesystem::create_directory(files_.File("Schilder f\xC3\xBCr Zo\xC3\xAB"));
-  const std::string message = Msg("Schilder f\xC3\xBCr Zo\xC3\xAB/caf\xE9.MSG", {"{A}"});
+  const std::string message = Msg("Schilder f\xC3\xBCr Zo\xC3\xAB/caf\xE9.MSG", {"{T,A}"});
   const QString shownPath = QString::fromStdString(files_.path()) + QString::fromUtf16(u"/Schilder f\u00FCr Zo\u00EB/caf\u00E9.MSG");
   for (const Case& c : cases) {
     table_[0].name = c.name;
@@ -435,7 +524,7 @@ TEST_F(Jobs, TheReportAndThePathLabelShowNamesBeyondAscii) {
   }
   // The file went out under its own name: its record is at the sign.
   const std::vector<std::string> seen = Seen();
-  EXPECT_EQ(std::count(seen.begin(), seen.end(), "{A}"), 2);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "{T,A}"), 2);
 }
 
 }  // namespace

@@ -21,10 +21,10 @@ using namespace controller;
 using namespace std::chrono;
 
 // The wake-up of sign 00 without ",S", the name record "{F,ONE}" and the
-// record "{A}", as they go on the line: 22 at-signs, 31 bytes of command and
-// 2 of CRC; 7 and 2; 3 and 2.
+// frame record "{T,A}", as they go on the line: 22 at-signs, 31 bytes of
+// command and 2 of CRC; 7 and 2; 5 and 2.
 constexpr std::size_t kWakeUpOnTheLine = 22 + 31 + 2;
-constexpr std::size_t kFileOneOnTheLine = 7 + 2 + 3 + 2;
+constexpr std::size_t kFileOneOnTheLine = 7 + 2 + 5 + 2;
 
 struct LossCase {
   const char* words;        // what the modem says when its far end hangs up
@@ -62,7 +62,7 @@ class LineLoss : public coretest::SerialJobRig, public ::testing::WithParamInter
 TEST_P(LineLoss, TheJobFailsWithTheReasonAndNothingMoreGoesToTheModem) {
   const LossCase& c = GetParam();
   JobRequest r{0, c.signId, {}, {}, "", "", 0};
-  r.sequence = {Msg("one.msg", "{A}"), Msg("two.msg", "{B}"), Msg("three.msg", "{C}")};
+  r.sequence = {Msg("one.msg", "{T,A}"), Msg("two.msg", "{T,B}"), Msg("three.msg", "{T,C}")};
   const std::string before = modem_sim_->ReceivedBytes();
   ASSERT_TRUE(runner_->RequestJob(kJobSequence, r));
   ASSERT_TRUE(WaitForJob(20s));
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         LossCase{"NO CARRIER", kWakeUpOnTheLine + kFileOneOnTheLine, "00", false, ""},
         LossCase{"no carrier", kWakeUpOnTheLine + kFileOneOnTheLine, "00", false, ""},
         LossCase{"No Carrier", kWakeUpOnTheLine + kFileOneOnTheLine, "00", false, ""},
-        // With CRC checking the words come in place of the answer to "{A}":
+        // With CRC checking the words come in place of the answer to "{T,A}":
         // no second attempt goes out.
         LossCase{"NO CARRIER", kWakeUpOnTheLine + 2 + kFileOneOnTheLine, "07", false, "2 of one.msg"},
         // A line that stays: the whole job, complete.

@@ -115,13 +115,13 @@ TEST_F(SerialJobs, ResetSendsExactlyTheThreeRecordsWithoutLengthWords) {
 TEST_F(SerialJobs, SequenceWhoseSecondFileIsRefused) {
   sim_.SetScript("0,0,0,0,1,1,1");
   JobRequest r{0, "07", {}, {}, "", "", 0};
-  r.sequence = {Msg("one.msg", "{A}"), Msg("two.msg", "{B}"), Msg("three.msg", "{C}")};
+  r.sequence = {Msg("one.msg", "{T,A}"), Msg("two.msg", "{T,B}"), Msg("three.msg", "{T,C}")};
   ASSERT_TRUE(runner_->RequestJob(kJobSequence, r));
   ASSERT_TRUE(WaitForJob());
   EXPECT_FALSE(success_);
   sim_.WaitForRecords(8, milliseconds(300));
-  EXPECT_EQ(Seen(), (std::vector<std::string>{"{N07,M=AML,D=24 12 09 03 10 05,S}", "{F,ONE}", "{A}", "{F,TWO}", "{B}",
-                                              "{B}", "{B}"}));
+  EXPECT_EQ(Seen(), (std::vector<std::string>{"{N07,M=AML,D=24 12 09 03 10 05,S}", "{F,ONE}", "{T,A}", "{F,TWO}", "{T,B}",
+                                              "{T,B}", "{T,B}"}));
   EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!\nrecord 2 of " + r.sequence[1] + ": CRC error"}));
 }
 
@@ -138,9 +138,9 @@ TEST_P(SerialJobRefusals, TheReportSaysWhichRecordOfWhichFileAndTheSignsAnswer) 
   settings_.crcWaitMs = 300;
   sim_.SetScript(GetParam().script);
   JobRequest r{0, "07", {}, {}, "", "", 0};
-  r.sequence = {Msg("one.msg", "{A}"), files_.Write("two.msg", [] {
+  r.sequence = {Msg("one.msg", "{T,A}"), files_.Write("two.msg", [] {
                   std::vector<std::uint8_t> bytes = testbytes::Record("{F,TWO}", testbytes::BitwiseCrc("F,TWO"));
-                  const auto second = testbytes::Record("{B}", testbytes::BitwiseCrc("B"));
+                  const auto second = testbytes::Record("{T,B}", testbytes::BitwiseCrc("T,B"));
                   bytes.insert(bytes.end(), second.begin(), second.end());
                   return bytes;
                 }())};
@@ -161,11 +161,11 @@ INSTANTIATE_TEST_SUITE_P(Answers, SerialJobRefusals,
 
 TEST_F(SerialJobs, SequenceAcceptedRunsToOver) {
   JobRequest r{0, "07", {}, {}, "", "", 0};
-  r.sequence = {Msg("one.msg", "{A}"), Msg("two.msg", "{B}")};
+  r.sequence = {Msg("one.msg", "{T,A}"), Msg("two.msg", "{T,B}")};
   ASSERT_TRUE(runner_->RequestJob(kJobSequence, r));
   ASSERT_TRUE(WaitForJob());
   EXPECT_TRUE(success_);
-  EXPECT_EQ(Seen(), (std::vector<std::string>{"{N07,M=AML,D=24 12 09 03 10 05,S}", "{F,ONE}", "{A}", "{F,TWO}", "{B}",
+  EXPECT_EQ(Seen(), (std::vector<std::string>{"{N07,M=AML,D=24 12 09 03 10 05,S}", "{F,ONE}", "{T,A}", "{F,TWO}", "{T,B}",
                                               "{RX,ONE TWO}", "{E}"}));
 }
 
@@ -174,7 +174,7 @@ TEST_F(SerialJobs, SequenceAcceptedRunsToOver) {
 // checking off the sign could not have said so itself.
 TEST_F(SerialJobs, AFileThatFailsTheCheckSendsNothingOfTheRun) {
   settings_.crcCheck = 0;
-  const std::string good = Msg("one.msg", "{A}");
+  const std::string good = Msg("one.msg", "{T,A}");
   // A file of `name` whose name record "{F,...}" (11 bytes for a 3-letter
   // name) is followed by `tail`; without a name record when `named` is false.
   const auto bad = [&](const std::string& name, std::vector<std::uint8_t> tail, bool named = true) {
@@ -199,11 +199,11 @@ TEST_F(SerialJobs, AFileThatFailsTheCheckSendsNothingOfTheRun) {
       {"a copy of another message", kJobInterrupt,
        files_.Write("PROMO.MSG", coretest::MessageBytes("Offer.MSG", {"{T,~f,^FL^RH^T5TWO FOR ONE}"})),
        "Record 1 at offset 0: it holds the message OFFER, but its file name makes the run call it PROMO."
-       " Open its frame file in the editor and Save As PROMO to make it sound."},
+       " Open the frame file it was saved from in the editor and Save As PROMO to make it sound."},
       {"no name record", kJobSequence,
-       bad("NONAME.MSG", testbytes::Bytes({0x05, 0x00, 0x7B, 0x45, 0x7D, 0x18, 0x61}), false),
+       bad("NONAME.MSG", testbytes::Record("{T,A}", testbytes::BitwiseCrc("T,A")), false),
        "It holds no \"{F,...}\" record naming the message NONAME."
-       " Open its frame file in the editor and Save As NONAME to make it sound."},
+       " Open the frame file it was saved from in the editor and Save As NONAME to make it sound."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -237,6 +237,17 @@ std::vector<Masked> MaskedFiles() {
        {3, 1, 16, kBitFields, {}, Join({Le16({0x7C00, 0x03E0, 0x4210}), Zeros(2)}), {}},
        {40, {0x7C00, 0x03E0, 0x001F}},
        {{R, G, 0xFF848484}}},
+      // A row of an odd width is padded to 4 bytes: the second row starts
+      // 8 bytes after the first, not 6.
+      {"16 bits, 5-6-5, odd width, two rows padded",
+       {3, 2, 16, kBitFields, {}, Join({Le16({0x001F, 0xFFFF, 0xF800}), Zeros(2), Le16({0xF800, 0x07E0, 0x001F}), Zeros(2)}),
+        {}},
+       {40, {0xF800, 0x07E0, 0x001F}},
+       {{R, G, B}, {B, W, R}}},
+      {"16 bits without masks, odd width, three rows padded",
+       {1, 3, 16, 0, {}, Join({Le16({0x001F}), Zeros(2), Le16({0x03E0}), Zeros(2), Le16({0x7C00}), Zeros(2)}), {}},
+       {},
+       {{R}, {G}, {B}}},
       {"16 bits without masks: 5-5-5",
        {2, 1, 16, 0, {}, Le16({0x7FFF, 0x001F}), {}}, {}, {{W, B}}},
       {"16 bits, 4-4-4-4 in a 108-byte header, the alpha not read",

@@ -19,6 +19,10 @@ cmdfile::MessageFileRules LocalFileRules(SendMode mode, const std::string& path)
   return rules;
 }
 
+cmdfile::MessageFileTexts LocalFileTexts() {
+  return {kNoLocalFileText, kEmptyLocalFileText, "%s is not a valid message file!"};
+}
+
 std::string SendFailureText(const std::string& reason) { return "Sended Failure (" + reason + ")!"; }
 
 sender::SendOptions EditorSendOptions(const EditorSettings& s) {
@@ -28,8 +32,6 @@ sender::SendOptions EditorSendOptions(const EditorSettings& s) {
   char id[8];
   std::snprintf(id, sizeof id, "%.2d", s.signId);
   o.signId = id;  // the core waits unless it is "00"
-  o.missingFileText = kNoLocalFileText;
-  o.emptyFileText = kEmptyLocalFileText;
   o.failureBox = [](const std::string& reason) { util::ShowWarning(SendFailureText(reason)); };
   o.failureText.clear();
   o.idleAfterEachRecord = false;
@@ -70,14 +72,15 @@ bool EditorSender::Send(SendMode mode, const MessageModel& model, const EditorSe
     util::ShowWarning("The message file " + localPath_ + " cannot be written (" + e.what() + ")!");
     return false;
   }
-  // Checked whole as the sign will read it, before the first byte goes out.
-  const cmdfile::MessageFileTexts texts{kNoLocalFileText, kEmptyLocalFileText, "%s is not a valid message file!"};
-  const std::string refusal = cmdfile::MessageFileRefusal(localPath_, LocalFileRules(mode, localPath_), texts);
-  if (!refusal.empty()) {
-    util::ShowWarning(refusal);
+  // Checked whole as the sign will read it, before the first byte goes out;
+  // the records checked are the ones sent.
+  const cmdfile::FileCheck check =
+      cmdfile::ReadCheckedFile(localPath_, LocalFileRules(mode, localPath_), LocalFileTexts());
+  if (!check.refusal.empty()) {
+    util::ShowWarning(check.refusal);
     return false;
   }
-  return window_.Send(localPath_, EditorSendOptions(settings), link_, reply_);
+  return window_.Send(check.file, EditorSendOptions(settings), link_, reply_);
 }
 
 bool EditorSender::HardwareClear() {

@@ -16,6 +16,7 @@
 #include "comm/SerialPort.h"
 #include "common/ComPortSetup.h"
 #include "EditorSamples.h"
+#include "editor/FrameFile.h"
 #include "editor/MessageFile.h"
 #include "editor/Sending.h"
 #include "platform/BinaryFile.h"
@@ -112,6 +113,26 @@ TEST_F(EditorSends, AMessageGoesOutFramedByWakeUpRunAndEnd) {
   EXPECT_TRUE(boxes_->Texts().empty());
   EXPECT_FALSE(sender_->Window().isVisible());
   EXPECT_TRUE(platform::FileExists(dir_ + "/_LOCAL.MSG"));
+}
+
+// "_LOCAL.MSG" checked before the first byte is what goes out: written again
+// once the sending window shows (by another copy of the editor, say, with a
+// clear in it), the sign still gets the message as it was checked.
+TEST_F(EditorSends, TheFileWrittenAgainAfterItsCheckGoesOutAsChecked) {
+  bool written = false;
+  auto* timer = new QTimer(&sender_->Window());
+  QObject::connect(timer, &QTimer::timeout, [&] {
+    if (written || !sender_->Window().isVisible()) return;
+    editor::MessageFileSettings other;
+    other.clock = &clock_;
+    editor::BuildClearSignFile(dir_ + "/_LOCAL.MSG", other);
+    written = true;
+  });
+  timer->start(1);
+  ASSERT_TRUE(sender_->Send(SendMode::Message, model_, settings_));
+  timer->stop();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{kWakeUp5, "{F,_LOCAL}", "{T,~s,^FL^RH^T5A/{}", "{RX,_LOCAL}", "{E}"}));
 }
 
 TEST_F(EditorSends, ClearSign) {
@@ -393,12 +414,12 @@ TEST(EditorLocalFile, IsCheckedByTheEditorsOwnRules) {
       {"a clear", SendMode::ClearSign, {OnTheWire(kWakeUp0, 23), OnTheWire("{CA}"), OnTheWire("{E}")}, ""},
       {"a clear is no message", SendMode::Message, {OnTheWire(kWakeUp0, 23), OnTheWire("{CA}"), OnTheWire("{E}")},
        invalid + "It holds no \"{F,...}\" record naming the message _LOCAL. "
-                 "Open its frame file in the editor and Save As _LOCAL to make it sound."},
+                 "Open the frame file it was saved from in the editor and Save As _LOCAL to make it sound."},
       {"the controller's wake-up", SendMode::ClearSign, {OnTheWire(kWakeUp0, 22), OnTheWire("{CA}"), OnTheWire("{E}")},
        invalid + "Record 1 at offset 0: its wake-up begins with 22 at-signs, not 23."},
       {"another message's name", SendMode::Message, {OnTheWire(kWakeUp5, 23), OnTheWire("{F,OFFER}"), OnTheWire("{E}")},
        invalid + "Record 2 at offset 60: it holds the message OFFER, but its file name makes the run call it _LOCAL. "
-                 "Open its frame file in the editor and Save As _LOCAL to make it sound."},
+                 "Open the frame file it was saved from in the editor and Save As _LOCAL to make it sound."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -427,6 +448,27 @@ TEST(EditorLocalFile, SavedMessageFilesPassTheControllersCheck) {
   std::filesystem::remove_all(dir);
 }
 
+// The README's example, followed as it says: the try-out's SHOP.MSG copied
+// to PROMO.MSG is refused with the advice to Save As PROMO from the frame file
+// it was saved from; SHOP.SML opened and saved as PROMO.SML, as the editor's
+// Save As does, leaves a PROMO.MSG that passes.
+TEST(EditorLocalFile, TheReadmesCopiedFileExampleCanBeFollowed) {
+  char templ[] = "/tmp/editorcopied.XXXXXX";
+  const std::string dir = mkdtemp(templ);
+  ASSERT_EQ(editorsamples::WriteSampleMessage(dir), dir + "/SHOP.SML");
+  const std::string promo = dir + "/PROMO.MSG";
+  std::filesystem::copy_file(dir + "/SHOP.MSG", promo);
+  EXPECT_EQ(cmdfile::MessageFileRefusal(promo, cmdfile::OperatorFileRules(promo)),
+            promo + " is not a valid message file!\nRecord 1 at offset 0: it holds the message SHOP, but its file name "
+                    "makes the run call it PROMO. Open the frame file it was saved from in the editor and Save As PROMO "
+                    "to make it sound.");
+  editor::MessageModel model{editor::SignGeometry{160, 16}};
+  ASSERT_TRUE(editor::LoadFrameFile(model, dir + "/SHOP.SML", [](editor::MessageModel&, int) {}));
+  editor::SaveMessage(model, dir + "/PROMO.SML", editor::MessageFileSettings{});
+  EXPECT_EQ(cmdfile::MessageFileRefusal(promo, cmdfile::OperatorFileRules(promo)), "");
+  std::filesystem::remove_all(dir);
+}
+
 TEST(EditorSendOptions, FollowTheSettings) {
   editor::EditorSettings s;
   s.signId = 7;
@@ -435,8 +477,8 @@ TEST(EditorSendOptions, FollowTheSettings) {
   EXPECT_EQ(o.signId, "07");
   EXPECT_TRUE(o.crcCheck);
   EXPECT_EQ(sender::EchoWaitTicks(o.crcWaitMs), 18);
-  EXPECT_EQ(o.missingFileText, "File open error(File does not exist) !");
-  EXPECT_EQ(o.emptyFileText, "Message file is empty !");
+  EXPECT_EQ(editor::LocalFileTexts().missing, "File open error(File does not exist) !");
+  EXPECT_EQ(editor::LocalFileTexts().empty, "Message file is empty !");
   EXPECT_TRUE(o.failureText.empty());
   EXPECT_FALSE(o.idleAfterEachRecord);
   EXPECT_EQ(editor::SendFailureText("CRC error"), "Sended Failure (CRC error)!");

@@ -1,7 +1,8 @@
 #pragma once
-// One send: a worker thread reads a command file record by record and puts
-// each record on the link, waiting for the sign's answer when CRC checking is
-// on and the sign ID is not "00" (at most 3 attempts, only '0' accepts). The
+// One send: a worker thread puts the records of a command file, read and
+// checked whole before (cmdfile::ReadCheckedFile), on the link one by one,
+// waiting for the sign's answer when CRC checking is on and the sign ID is
+// not "00" (at most 3 attempts, only '0' accepts). The
 // progress steps, warnings and the failure beep run on the GUI thread by
 // synchronous call; a stop request ends the send at its next pause or wait.
 // Shared by the controller and the editor (the texts differ, see SendOptions).
@@ -13,6 +14,7 @@
 
 #include <QObject>
 
+#include "common/MessageFileCheck.h"
 #include "sender/Link.h"
 #include "sender/ReplyBuffer.h"
 #include "sender/StopFlag.h"
@@ -23,11 +25,6 @@ struct SendOptions {
   bool crcCheck = false;
   int crcWaitMs = 1000;
   std::string signId = "00";
-  // "%s" is replaced by the path.
-  std::string missingFileText = "File open error(%s does not exist) !!";
-  std::string emptyFileText = "Message file is empty !!";
-  // A file whose records do not add up; "%s" is replaced by the path.
-  std::string invalidFileText = "%s is not a valid message file!";
   // Shown on the GUI thread after the beep of a failed record, with the
   // reason of the last refused attempt; the controller shows nothing.
   std::function<void(const std::string& failureText)> failureBox;
@@ -67,7 +64,9 @@ class TSendThrd {
   // `gui` is the object on whose thread the progress steps, boxes and
   // `threadDone` run (null: on the sender thread itself); `view` may be null.
   // The link, buffer, gui object and view must outlive the thread object.
-  TSendThrd(std::string path, SendOptions options, Link& link, ReplyBuffer& reply, QObject* gui, SendView* view);
+  // The file is sent as it was checked: it is not read again.
+  TSendThrd(cmdfile::CheckedFile file, SendOptions options, Link& link, ReplyBuffer& reply, QObject* gui,
+            SendView* view);
   // Stops the send and waits for its thread.
   ~TSendThrd();
   TSendThrd(const TSendThrd&) = delete;
@@ -94,7 +93,7 @@ class TSendThrd {
 
  private:
   void Execute();
-  bool SendFile(const std::string& path);
+  bool SendFile();
   bool SendRecord(const std::string& record);
   bool Transmit();
   // The record numbered `record` (from 1) failed: the reason is the lost
@@ -106,7 +105,8 @@ class TSendThrd {
   bool Sync(std::function<void()> fn);
   void SyncSendFailure();
 
-  const std::string path_;
+  const cmdfile::CheckedFile file_;
+  const std::string& path_ = file_.path;
   const SendOptions options_;
   Link& link_;
   ReplyBuffer& replyBuffer_;

@@ -92,8 +92,9 @@ TfrmSending::~TfrmSending() {
   }
 }
 
-bool TfrmSending::Send(const std::string& path, const SendOptions& options, Link& link, ReplyBuffer& reply) {
-  pending_ = std::make_unique<Pending>(Pending{path, options, &link, &reply});
+bool TfrmSending::Send(const cmdfile::CheckedFile& file, const SendOptions& options, Link& link, ReplyBuffer& reply) {
+  const std::string& path = file.path;
+  pending_ = std::make_unique<Pending>(Pending{file, options, &link, &reply});
   failureReason_.clear();
   ++generation_;
   tmrTimer.stop();
@@ -149,10 +150,10 @@ void TfrmSending::showEvent(QShowEvent* event) {
 
 void TfrmSending::FormActivate() {
   if (!pending_ || thread_) return;
-  lblMsgFN->setText(platform::ToQt(pending_->path));
+  lblMsgFN->setText(platform::ToQt(pending_->file.path));
   lblStatus->clear();
   ProgressBar->setValue(0);
-  thread_ = std::make_unique<TSendThrd>(pending_->path, pending_->options, *pending_->link, *pending_->reply, this,
+  thread_ = std::make_unique<TSendThrd>(pending_->file, pending_->options, *pending_->link, *pending_->reply, this,
                                         this);
   int generation = generation_;
   thread_->Start([this, generation] { ThreadDone(generation); });

@@ -139,7 +139,9 @@ TEST_F(SendingWindowCancel, CancelWhileTheDeviceStillHoldsTheLastRecordEndsTheSe
     window.btnCancel->click();
   });
   poll.start(5);
-  const bool result = window.Send(path, sender::SendOptions{}, link_, reply_);
+  const cmdfile::FileCheck check = cmdfile::ReadCheckedFile(path, cmdfile::MessageFileRules{});
+  ASSERT_EQ(check.refusal, "");
+  const bool result = window.Send(check.file, sender::SendOptions{}, link_, reply_);
   const auto ended = steady_clock::now();
   poll.stop();
   ASSERT_NE(cancelledAt, steady_clock::time_point{}) << "the send ended while the device still held its bytes";

@@ -8,6 +8,7 @@
 // The main window only wires its widgets to it: it hands over what a job
 // needs as plain values (JobRequest) when the job is asked for, appends the
 // serial port's received bytes to Reply(), and supplies the serial link.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include "common/ControllerCommandFiles.h"
+#include "common/MessageFileCheck.h"
 #include "controller/Settings.h"
 #include "sender/Link.h"
 #include "sender/ReplyBuffer.h"
@@ -98,12 +100,19 @@ class JobRunner : public QObject {
 
  private:
   bool PrepareLink(const JobRequest& request);
+  // Sends one of the controller's own command files, read and checked now.
   bool Send(const std::string& path);
+  // Sends an operator's message file as RunFilesSound read and checked it.
+  bool SendMessage(const std::string& path);
+  bool SendChecked(const cmdfile::CheckedFile& file);
   // The whole-file check of a file before it is sent: false, with the
   // refusal warned and kept for the report, when it fails.
-  bool CheckFile(const std::string& path);
-  // Every message file of the operator's that the job sends, checked before
-  // the first byte of the run goes out.
+  bool CheckFile(const std::string& path, cmdfile::CheckedFile& checked);
+  // A refusal of the run, warned and kept for the report.
+  void Refuse(const std::string& refusal);
+  // Every message file of the operator's that the job sends, read and
+  // checked before the first byte of the run goes out, and no two of them
+  // under one message name.
   bool RunFilesSound(int jobType);
   bool RunSteps(int jobType, const cmdfile::ControllerContext& context);
   void CSConnect();
@@ -127,6 +136,8 @@ class JobRunner : public QObject {
   // a refused file, the end over TCP) and shown under ": Sended fail !!".
   std::string failureReason_;
   JobRequest request_;  // taken when the job was asked for
+  // The operator's files of the job under way, by path, as they were checked.
+  std::map<std::string, cmdfile::CheckedFile> checked_;
   int signNumber_ = 0;
 
   sender::ReplyBuffer reply_{false};  // nothing is kept while no job sends

@@ -31,6 +31,9 @@ inline constexpr const char* kHardwareClearBytes = "@@C";
 // the editor's wake-up first, and for a message its name record naming it.
 cmdfile::MessageFileRules LocalFileRules(SendMode mode, const std::string& path);
 
+// The warnings for a "_LOCAL.MSG" that cannot be sent.
+cmdfile::MessageFileTexts LocalFileTexts();
+
 // "Sended Failure (%s)!" with the reason.
 std::string SendFailureText(const std::string& reason);
 

@@ -40,9 +40,9 @@ class TfrmSending : public QDialog, public SendView {
   explicit TfrmSending(const SendingWindowLayout& layout, QWidget* parent = nullptr);
   ~TfrmSending() override;
 
-  // One send of `path`, the window shown modally; returns the send's outcome
-  // (false also when it was cancelled).
-  bool Send(const std::string& path, const SendOptions& options, Link& link, ReplyBuffer& reply);
+  // One send of a file's checked records, the window shown modally; returns
+  // the send's outcome (false also when it was cancelled).
+  bool Send(const cmdfile::CheckedFile& file, const SendOptions& options, Link& link, ReplyBuffer& reply);
   // Why the last send failed (the thread's reason, or its cancelling);
   // empty after a send that succeeded.
   const std::string& FailureReason() const { return failureReason_; }
@@ -74,7 +74,7 @@ class TfrmSending : public QDialog, public SendView {
   void tmrTimerTimer();
 
   struct Pending {
-    std::string path;
+    cmdfile::CheckedFile file;
     SendOptions options;
     Link* link;
     ReplyBuffer* reply;
