@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,6 +30,7 @@
 #include "controllerapp/Seldir.h"
 #include "controllerapp/SourceFiles.h"
 #include "platform/Directories.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
 #include "platform/QtText.h"
 
@@ -66,31 +66,20 @@ QPushButton* Push(QWidget* owner, const char* name, const char* caption) {
 }  // namespace
 
 FileDialogs QtFileDialogs() {
+  using Spec = platform::FileDialogSpec;
   FileDialogs d;
-  // Both start in the working directory and give back paths in it under its
-  // own bytes, whatever its name.
+  // Open starts in the working directory; Save offers the list's name there.
   d.open = [](QWidget* parent, const std::string& title, const std::string& filter) {
-    const std::string here = platform::CurrentDirectory();
-    const QString chosen = QFileDialog::getOpenFileName(parent, ToQt(title), platform::DialogFolder(here), ToQt(filter));
-    return chosen.isEmpty() ? std::string() : platform::PathFromQt(chosen, here);
+    return platform::RunFileDialog(parent, Spec::Open(title, filter));
   };
   d.save = [](QWidget* parent, const std::string& title, const std::string& filter, const std::string& ext,
               const std::string& current) {
-    const std::string here = platform::CurrentDirectory();
-    const std::string offered = !current.empty() && current[0] == '/' ? current : util::JoinPath(here, current);
-    QFileDialog dialog(parent, ToQt(title), platform::DialogFolder(here), ToQt(filter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(ToQt(ext));
-    // The whole path: a dialog that cannot enter a folder whose name is not
-    // UTF-8 opens on the folder above it and offers "folder/name" from there.
-    dialog.selectFile(ToQt(offered));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
-    return platform::PathFromQt(dialog.selectedFiles().first(), offered);
+    return platform::RunFileDialog(parent, Spec::Save(title, filter, ext), current);
   };
   return d;
 }
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
+TfrmMain::TfrmMain(QWidget* parent) : StartUpWindow(parent) {
   setObjectName("frmMain");
   setWindowTitle("Marvane for Windows");
   link_ = std::make_unique<MainLink>(*this);
@@ -394,17 +383,8 @@ void TfrmMain::BuildMenus() {
 
 // --- start-up and closing ---
 
-bool TfrmMain::event(QEvent* e) {
-  const bool handled = QMainWindow::event(e);
-  if (e->type() == QEvent::WindowActivate && !startedUp_) Guarded([&] { FormActivate(); });
-  return handled;
-}
-
 void TfrmMain::FormActivate() {
-  if (startedUp_) return;
-  // Marked first: an exception ends the set-up where it failed and a later
-  // activation does not run it again.
-  startedUp_ = true;
+  if (!BeginStartUp()) return;
   starting_ = true;
   struct EndStarting {
     bool& flag;

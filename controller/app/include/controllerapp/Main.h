@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include <QMainWindow>
 
 #include "controllerapp/Lists.h"
 #include "platform/ExceptionReport.h"
+#include "platform/StartUpWindow.h"
 
 namespace dialup {
 class TfrmDialUp;
@@ -48,15 +48,15 @@ FileDialogs QtFileDialogs();
 // Runs `fn`; an exception it raises is shown in an error box.
 using platform::Guarded;
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public platform::StartUpWindow {
   Q_OBJECT
  public:
   explicit TfrmMain(QWidget* parent = nullptr);
   ~TfrmMain() override;
 
   // --- start-up and closing ---
-  void FormActivate();
-  bool StartedUp() const { return startedUp_; }
+  void FormActivate() override;
+  bool StartedUp() const { return StartUpBegun(); }
   void Exit1Click();
 
   // --- file list and working directory ---
@@ -155,7 +155,6 @@ class TfrmMain : public QMainWindow {
   TfrmIntOpt* frmIntOpt = nullptr;
 
  protected:
-  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -182,7 +181,6 @@ class TfrmMain : public QMainWindow {
   ScheduleGrid sch_;
   std::string sourceDir_;
   bool starting_ = false;
-  bool startedUp_ = false;
   bool rendering_ = false;
   std::unique_ptr<MainLink> link_;
   // Declared after the link: the dial-up window goes before the modem it dials.
