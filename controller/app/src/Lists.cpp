@@ -16,7 +16,6 @@ namespace ctlapp {
 namespace {
 
 // Extensions fold by ASCII, whatever the locale.
-std::string Upper(const std::string& s) { return platform::AsciiUpper(s); }
 
 }  // namespace
 
@@ -49,24 +48,8 @@ bool IsEmptyTime(const std::string& cell) {
   return t.empty() || t == ":";
 }
 
-bool HasExtension(const std::string& path, const std::string& extension) {
-  const std::string name = FileNameOf(path);
-  const std::size_t dot = name.find_last_of('.');
-  return dot != std::string::npos && Upper(name.substr(dot)) == Upper(extension);
-}
-
-std::string FileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string TitleText(const std::string& fileName, bool modified) {
   return FileNameOf(fileName) + (modified ? " *" : "");
-}
-
-std::string AbsolutePath(const std::string& directory, const std::string& name) {
-  if (!name.empty() && name.front() == '/') return name;
-  return util::JoinPath(directory, name);
 }
 
 std::string WithDefaultExtension(const std::string& name, const std::string& extension) {

@@ -13,10 +13,10 @@ namespace {
 
 // The path offered, absolute: the current directory when there is none.
 std::string Offered(const std::string& start) {
-  const std::string here = CurrentDirectory();
-  if (start.empty()) return here;
-  if (start.front() == '/') return start;
-  return (std::filesystem::path(here) / start).string();
+  if (start.empty()) return CurrentDirectory();
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(start, ec);
+  return ec ? start : absolute.string();
 }
 
 }  // namespace

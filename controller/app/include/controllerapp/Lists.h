@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ControllerCommandFiles.h"
+#include "common/PathNames.h"
 
 namespace ctlapp {
 
@@ -38,14 +39,11 @@ bool IsEmptyDate(const std::string& cell);
 // A time cell that holds nothing: empty, blanks, or the empty time mask.
 bool IsEmptyTime(const std::string& cell);
 
-// Extension comparison ignoring case ("x.MsG" has ".msg").
-bool HasExtension(const std::string& path, const std::string& extension);
-// The last component of a path.
-std::string FileNameOf(const std::string& path);
+using pathnames::FileNameOf;
+using pathnames::HasExtension;
 // The title panel text: the name without directory, " *" while modified.
 std::string TitleText(const std::string& fileName, bool modified);
-// `name` joined to `directory` unless it is absolute already.
-std::string AbsolutePath(const std::string& directory, const std::string& name);
+using pathnames::AbsolutePath;
 // A name typed without an extension gets `.extension`.
 std::string WithDefaultExtension(const std::string& name, const std::string& extension);
 
