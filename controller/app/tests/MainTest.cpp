@@ -89,6 +89,19 @@ void ChooseDate(ctlapp::TfrmSchSetup& d, int tag) {
   qFatal("no date item %d", tag);
 }
 
+// The pixels darker than mid-grey in `rect` of `widget` (a child of `m`) in
+// a picture of the whole window.
+int DarkPixels(const QImage& shot, TfrmMain& m, QWidget* widget, const QRect& rect) {
+  const QRect inShot(widget->mapTo(&m, rect.topLeft()), rect.size());
+  int dark = 0;
+  for (int y = inShot.top(); y <= inShot.bottom(); ++y) {
+    for (int x = inShot.left(); x <= inShot.right(); ++x) {
+      if (shot.valid(x, y) && qGray(shot.pixel(x, y)) < 128) ++dark;
+    }
+  }
+  return dark;
+}
+
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -1661,15 +1674,23 @@ class MainTest : public QObject {
     QApplication::processEvents();
     const QString dir = SCREENSHOT_DIR;
     QDir().mkpath(dir);
-    const QString path = dir + "/marvanex-main.png";
-    QVERIFY(m.grab().save(path));
-    qInfo("main window screenshot: %s", qPrintable(path));
+    const QImage main = m.grab().toImage();
+    QCOMPARE(main.size(), m.size() * main.devicePixelRatio());
+    // Each entry is drawn in its row of the list; below the last one, nothing.
+    QVERIFY(DarkPixels(main, m, m.lstSelected->viewport(), m.lstSelected->visualItemRect(m.lstSelected->item(1))) > 0);
+    const QRect row = m.lstSelected->visualItemRect(m.lstSelected->item(1));
+    QCOMPARE(DarkPixels(main, m, m.lstSelected->viewport(), row.translated(0, 3 * row.height())), 0);
+    QVERIFY(main.save(dir + "/marvanex-main.png"));
     m.PC->setCurrentWidget(m.tsSCH);
     SelectSource("Closing.MSG");
     m.spdINS_SCH->click();
     QApplication::processEvents();
-    QVERIFY(m.grab().save(dir + "/marvanex-schedule.png"));
-    qInfo("schedule page screenshot: %s", qPrintable(dir + "/marvanex-schedule.png"));
+    const QImage schedule = m.grab().toImage();
+    // The grid's first row shows the file; the page is another picture.
+    const QRect cell = m.strgrdSelected->visualItemRect(m.strgrdSelected->item(0, 0));
+    QVERIFY(DarkPixels(schedule, m, m.strgrdSelected->viewport(), cell) > 0);
+    QVERIFY(schedule != main);
+    QVERIFY(schedule.save(dir + "/marvanex-schedule.png"));
   }
 };
 
