@@ -1663,6 +1663,35 @@ class MainTest : public QObject {
     QVERIFY((*boxes_)->Texts().empty());
   }
 
+  // Remove takes the sequence's entry at once; on the schedule it asks the
+  // question of Empty first, although only one row goes.
+  void removeAsksOnTheSchedulePageOnly() {
+    Fresh(false);
+    TfrmMain& m = Start();
+    SelectSource("Welcome.MSG");
+    m.spdINS_SEQ->click();
+    m.spdINS_SCH->click();
+    SelectSource("Offer.MSG");
+    m.spdINS_SCH->click();
+    (*boxes_)->Clear();
+    m.spdRemove_SEQ->click();
+    QVERIFY(m.Sequence().Empty());
+    QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{});
+
+    m.strgrdSelected->setCurrentCell(0, 0);
+    (*boxes_)->QueueAnswer(platform::kResultNo);
+    m.spdRemove_SCH->click();
+    QCOMPARE(m.Schedule().Rows().size(), std::size_t{2});
+    (*boxes_)->QueueAnswer(platform::kResultYes);
+    m.spdRemove_SCH->click();
+    QCOMPARE(m.Schedule().Rows().size(), std::size_t{1});
+    QCOMPARE(m.Schedule().Rows()[0].file, Messages("Offer.MSG"));
+    QCOMPARE(m.strgrdSelected->rowCount(), 1);
+    QCOMPARE(m.palTitle_SCH->text(), QString("new.sch *"));
+    const std::string question = "Are you sure to clear all message files?";
+    QCOMPARE((*boxes_)->Texts(), (std::vector<std::string>{question, question}));
+  }
+
   void screenshotOfTheMainWindow() {
     Fresh(true);
     TfrmMain& m = Start();
