@@ -30,12 +30,12 @@ class StartUpWindowTest : public QObject {
   void runsAtTheFirstActivationOnly() {
     Window w;
     QCOMPARE(w.runs, 0);
-    QVERIFY(!w.StartUpBegun());
+    QVERIFY(!w.StartedUp());
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QTRY_COMPARE(w.runs, 1);
-    QVERIFY(w.StartUpBegun());
+    QVERIFY(w.StartedUp());
 
     // Back from a modal dialog the window is activated again: nothing runs.
     QDialog dialog(&w);

@@ -57,7 +57,6 @@ class TfrmMain : public platform::StartUpWindow {
 
   // --- start-up and closing ---
   void FormActivate() override;
-  bool StartedUp() const { return StartUpBegun(); }
   void Exit1Click();
 
   // --- file list and working directory ---

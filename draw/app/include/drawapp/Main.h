@@ -63,7 +63,6 @@ class TfrmMain : public platform::StartUpWindow {
 
   // --- start-up, clock and closing ---
   void FormActivate() override;
-  bool StartedUp() const { return StartUpBegun(); }
   // Closing: the question about the logo list, then the view is kept when it
   // changed (WorkingPicture). False when the window stays open.
   bool FormCloseQuery();

@@ -63,7 +63,7 @@ class TfrmMain : public platform::StartUpWindow, public editor::EditorHost, priv
   // --- start-up and closing ---
   void FormActivate() override;
   // Whether start-up ran to its end (the message is ready for editing).
-  bool StartedUp() const { return ready_; }
+  bool StartedUp() const override { return ready_; }
   // Whether start-up asked the window to close (sign height, fonts).
   bool StartUpStopped() const { return stopped_; }
 

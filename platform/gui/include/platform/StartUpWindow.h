@@ -13,7 +13,8 @@ class StartUpWindow : public QMainWindow {
   using QMainWindow::QMainWindow;
   // The window's start-up set-up; it begins with BeginStartUp().
   virtual void FormActivate() = 0;
-  bool StartUpBegun() const { return startedUp_; }
+  // Whether the start-up set-up has run.
+  virtual bool StartedUp() const { return startedUp_; }
 
  protected:
   // False when the set-up has begun before. Marks it begun first, so a step
