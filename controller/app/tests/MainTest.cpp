@@ -1234,6 +1234,20 @@ class MainTest : public QObject {
     QCOMPARE(d.DateCell(), std::string("DLY"));
   }
 
+  // A folder whose name is not UTF-8 (made on another system) cannot be shown
+  // in the tree: the dialog highlights the nearest folder above it, as the
+  // file dialogs start there, and gives that one back, not the tree's root.
+  void theDirectoryDialogHighlightsTheNearestFolderItCanShow() {
+    Fresh(false);
+    ctlapp::TFRMSelDir d;
+    const std::string raw = programDir_ + "/Zo\xEB";
+    fs::create_directories(raw);
+    d.SetDirectory(raw);
+    QCOMPARE(d.Directory(), programDir_);
+    d.SetDirectory(programDir_ + "/messages");
+    QCOMPARE(d.Directory(), programDir_ + "/messages");
+  }
+
   // "Directory" makes the chosen directory the working one: the file dialogs
   // start there and a relative list file is saved there.
   void directoryBecomesTheWorkingDirectory() {
