@@ -2,22 +2,20 @@
 
 #include <string_view>
 
+#include "common/PathNames.h"
 #include "common/Util.h"
 #include "platform/AsciiCase.h"
 
 namespace signname {
 namespace {
 
+using pathnames::FileNameOf;
+
 // What splits a list of names or a command: "{RX,...}" and "{RJ,...}" list
 // names between blanks and ';', and every record ends at a brace.
 constexpr std::string_view kListSeparators = "{},; ";
 // What splits "{RI,<name>,<times>}": the braces and its parameters' comma.
 constexpr std::string_view kCommandSeparators = "{},";
-
-std::string FileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string Refused(const std::string& name, const char* reason) {
   return "The sign cannot take the name \"" + name + "\": " + reason;

@@ -1,36 +1,5 @@
 // Marvanex: the sign controller. No command-line arguments.
-#include <QApplication>
-
-#include <exception>
-
 #include "controllerapp/Main.h"
-#include "platform/QtMessageBoxes.h"
+#include "platform/RunProgram.h"
 
-namespace {
-
-// Catches what escapes an event handler: shown in a box, the program goes on.
-class Application : public QApplication {
- public:
-  using QApplication::QApplication;
-  bool notify(QObject* receiver, QEvent* event) override {
-    bool result = false;
-    ctlapp::Guarded([&] { result = QApplication::notify(receiver, event); });
-    return result;
-  }
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  Application app(argc, argv);
-  platform::QtMessageBoxes boxes;
-  platform::InstallBoxes(&boxes);
-  int code = 1;
-  {
-    ctlapp::TfrmMain main;
-    main.showMaximized();
-    code = app.exec();
-  }
-  platform::InstallBoxes(nullptr);
-  return code;
-}
+int main(int argc, char** argv) { return platform::RunProgram<ctlapp::TfrmMain>(argc, argv); }

@@ -1,18 +1,5 @@
 // Pictanex: the picture drawing program. No command-line arguments.
 #include "drawapp/Main.h"
-#include "platform/GuardedApplication.h"
-#include "platform/QtMessageBoxes.h"
+#include "platform/RunProgram.h"
 
-int main(int argc, char** argv) {
-  platform::GuardedApplication app(argc, argv);
-  platform::QtMessageBoxes boxes;
-  platform::InstallBoxes(&boxes);
-  int code = 1;
-  {
-    drawapp::TfrmMain main;
-    main.showMaximized();
-    code = app.exec();
-  }
-  platform::InstallBoxes(nullptr);
-  return code;
-}
+int main(int argc, char** argv) { return platform::RunProgram<drawapp::TfrmMain>(argc, argv); }

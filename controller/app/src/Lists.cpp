@@ -16,7 +16,6 @@ namespace ctlapp {
 namespace {
 
 // Extensions fold by ASCII, whatever the locale.
-std::string Upper(const std::string& s) { return platform::AsciiUpper(s); }
 
 }  // namespace
 
@@ -49,24 +48,8 @@ bool IsEmptyTime(const std::string& cell) {
   return t.empty() || t == ":";
 }
 
-bool HasExtension(const std::string& path, const std::string& extension) {
-  const std::string name = FileNameOf(path);
-  const std::size_t dot = name.find_last_of('.');
-  return dot != std::string::npos && Upper(name.substr(dot)) == Upper(extension);
-}
-
-std::string FileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string TitleText(const std::string& fileName, bool modified) {
   return FileNameOf(fileName) + (modified ? " *" : "");
-}
-
-std::string AbsolutePath(const std::string& directory, const std::string& name) {
-  if (!name.empty() && name.front() == '/') return name;
-  return util::JoinPath(directory, name);
 }
 
 std::string WithDefaultExtension(const std::string& name, const std::string& extension) {
@@ -206,6 +189,22 @@ bool SequenceList::MoveDown() {
   return true;
 }
 
+bool SequenceList::MoveRow(int from, int to) {
+  const int n = static_cast<int>(entries_.size());
+  if (from < 0 || from >= n || to < 0 || to >= n || from == to) return false;
+  std::string entry = std::move(entries_[static_cast<std::size_t>(from)]);
+  entries_.erase(entries_.begin() + from);
+  entries_.insert(entries_.begin() + to, std::move(entry));
+  selected_ = to;
+  return true;
+}
+
+std::vector<std::vector<std::string>> SequenceList::Cells() const {
+  std::vector<std::vector<std::string>> cells;
+  for (const std::string& e : entries_) cells.push_back({e});
+  return cells;
+}
+
 void SequenceList::SetEntries(std::vector<std::string> entries) {
   entries_ = std::move(entries);
   selected_ = entries_.empty() ? -1 : 0;
@@ -294,9 +293,16 @@ void ScheduleGrid::SetCurrent(int row) {
   current_ = std::clamp(row, 0, static_cast<int>(rows_.size()) - 1);
 }
 
-void ScheduleGrid::Clear() {
+bool ScheduleGrid::Clear() {
   rows_.assign(1, cmdfile::ScheduleRow{});
   current_ = 0;
+  return true;
+}
+
+std::vector<std::vector<std::string>> ScheduleGrid::Cells() const {
+  std::vector<std::vector<std::string>> cells;
+  for (const cmdfile::ScheduleRow& r : rows_) cells.push_back({r.file, r.date, r.time});
+  return cells;
 }
 
 bool ScheduleGrid::Insert(const std::string& path) {
@@ -367,10 +373,11 @@ void ScheduleGrid::Load(const std::string& path) {
   current_ = 0;
 }
 
-void ScheduleGrid::Save(const std::string& path) const {
+bool ScheduleGrid::Save(const std::string& path) const {
   std::vector<std::string> lines;
   for (const cmdfile::ScheduleRow& r : rows_) lines.push_back(r.file + ";" + r.date + ";" + r.time);
   WriteTextLines(path, lines);
+  return true;
 }
 
 }  // namespace ctlapp

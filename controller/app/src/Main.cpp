@@ -2,14 +2,10 @@
 #include "controllerdialup/DialUp.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -20,17 +16,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <exception>
-
 #include "controllerapp/MainLink.h"
 #include "common/SignName.h"
 #include "common/Util.h"
+#include "controllerapp/Buttons.h"
 #include "controllerapp/About.h"
 #include "controllerapp/IntOpt.h"
 #include "controllerapp/SchSetup.h"
 #include "controllerapp/Seldir.h"
 #include "controllerapp/SourceFiles.h"
 #include "platform/Directories.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
 #include "platform/QtText.h"
 
@@ -48,49 +44,23 @@ constexpr int kNameRole = Qt::UserRole;
 
 std::string NameOf(const QListWidgetItem& item) { return item.data(kNameRole).toByteArray().toStdString(); }
 
-QToolButton* Button(QWidget* owner, const char* name, const char* caption) {
-  auto* b = new QToolButton(owner);
-  b->setObjectName(name);
-  b->setText(caption);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  b->setMinimumWidth(72);
-  return b;
-}
-
-QPushButton* Push(QWidget* owner, const char* name, const char* caption) {
-  auto* b = new QPushButton(caption, owner);
-  b->setObjectName(name);
-  return b;
-}
-
 }  // namespace
 
 FileDialogs QtFileDialogs() {
+  using Spec = platform::FileDialogSpec;
   FileDialogs d;
-  // Both start in the working directory and give back paths in it under its
-  // own bytes, whatever its name.
+  // Open starts in the working directory; Save offers the list's name there.
   d.open = [](QWidget* parent, const std::string& title, const std::string& filter) {
-    const std::string here = platform::CurrentDirectory();
-    const QString chosen = QFileDialog::getOpenFileName(parent, ToQt(title), platform::DialogFolder(here), ToQt(filter));
-    return chosen.isEmpty() ? std::string() : platform::PathFromQt(chosen, here);
+    return platform::RunFileDialog(parent, Spec::Open(title, filter));
   };
   d.save = [](QWidget* parent, const std::string& title, const std::string& filter, const std::string& ext,
               const std::string& current) {
-    const std::string here = platform::CurrentDirectory();
-    const std::string offered = !current.empty() && current[0] == '/' ? current : util::JoinPath(here, current);
-    QFileDialog dialog(parent, ToQt(title), platform::DialogFolder(here), ToQt(filter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(ToQt(ext));
-    // The whole path: a dialog that cannot enter a folder whose name is not
-    // UTF-8 opens on the folder above it and offers "folder/name" from there.
-    dialog.selectFile(ToQt(offered));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
-    return platform::PathFromQt(dialog.selectedFiles().first(), offered);
+    return platform::RunFileDialog(parent, Spec::Save(title, filter, ext), current);
   };
   return d;
 }
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
+TfrmMain::TfrmMain(QWidget* parent) : StartUpWindow(parent) {
   setObjectName("frmMain");
   setWindowTitle("Marvane for Windows");
   link_ = std::make_unique<MainLink>(*this);
@@ -112,8 +82,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   for (int i = 0; i < 100; ++i) cboID->addItem(QString::asprintf("%.2d", i));
   signBar->addWidget(cboID);
   signBar->addSpacing(12);
-  spdDial = Button(central, "spdDial", "Dial");
-  spdHangUp = Button(central, "spdHangUp", "Hang Up");
+  spdDial = SpeedButton(central, "spdDial", "Dial");
+  spdHangUp = SpeedButton(central, "spdHangUp", "Hang Up");
   signBar->addWidget(spdDial);
   signBar->addWidget(spdHangUp);
   signBar->addStretch();
@@ -121,9 +91,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 
   // Command bar.
   auto* commandBar = new QHBoxLayout;
-  btnS_Reset = Push(central, "btnS_Reset", "Reset");
-  btnS_Clear = Push(central, "btnS_Clear", "Clear All");
-  btnS_RunAll = Push(central, "btnS_RunAll", "Run All");
+  btnS_Reset = PushButton(central, "btnS_Reset", "Reset");
+  btnS_Clear = PushButton(central, "btnS_Clear", "Clear All");
+  btnS_RunAll = PushButton(central, "btnS_RunAll", "Run All");
   commandBar->addWidget(btnS_Reset);
   commandBar->addWidget(btnS_Clear);
   commandBar->addWidget(btnS_RunAll);
@@ -134,8 +104,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   body->addWidget(BuildLeftPane(), 1);
   PC = new QTabWidget;
   PC->setObjectName("PC");
-  tsSEQ = BuildSequencePage();
-  tsSCH = BuildSchedulePage();
+  BuildPages();
   PC->addTab(tsSEQ, "  Sequence  ");
   PC->addTab(tsSCH, "  Schedule  ");
   body->addWidget(PC, 2);
@@ -184,45 +153,19 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   on(lstSource, &QListWidget::itemSelectionChanged, &TfrmMain::lstSourceChange);
   connect(cboFilter, &QComboBox::currentIndexChanged, this, [this] { Guarded([&] { spdRefreshClick(); }); });
 
-  for (ListKind k : {ListKind::Sequence, ListKind::Schedule}) {
-    QWidget* page = k == ListKind::Sequence ? tsSEQ : tsSCH;
-    const char* suffix = k == ListKind::Sequence ? "_SEQ" : "_SCH";
-    onKind(page->findChild<QPushButton*>(QString("btnNew") + suffix), &TfrmMain::btnNew_SEQClick, k);
-    onKind(page->findChild<QPushButton*>(QString("btnOpen") + suffix), &TfrmMain::btnOpen_SEQClick, k);
-    onKind(page->findChild<QPushButton*>(QString("btnSave") + suffix), &TfrmMain::btnSave_SEQClick, k);
-    onKind(page->findChild<QPushButton*>(QString("btnSaveAs") + suffix), &TfrmMain::btnSaveAs_SEQClick, k);
-  }
-  on(spdINS_SEQ, &QToolButton::clicked, &TfrmMain::spdINS_SEQClick);
-  on(spdREP_SEQ, &QToolButton::clicked, &TfrmMain::spdREP_SEQClick);
-  on(spdRemove_SEQ, &QToolButton::clicked, &TfrmMain::spdRemove_SEQClick);
-  on(spdClearAll_SEQ, &QToolButton::clicked, &TfrmMain::spdClearAll_SEQClick);
   on(spdRUN_SEQ, &QToolButton::clicked, &TfrmMain::spdRUN_SEQClick);
-  on(spdDec_SEQ, &QToolButton::clicked, &TfrmMain::spdDec_SEQClick);
-  on(spdInc_SEQ, &QToolButton::clicked, &TfrmMain::spdInc_SEQClick);
-  on(spdINS_SCH, &QToolButton::clicked, &TfrmMain::spdINS_SCHClick);
-  on(spdREP_SCH, &QToolButton::clicked, &TfrmMain::spdREP_SCHClick);
-  on(spdRemove_SCH, &QToolButton::clicked, &TfrmMain::spdRemove_SCHClick);
-  on(spdClearAll_SCH, &QToolButton::clicked, &TfrmMain::spdClearAll_SCHClick);
-  on(spdSetup_SCH, &QToolButton::clicked, &TfrmMain::spdSetup_SCHClick);
   on(spdRUN_SCH, &QToolButton::clicked, &TfrmMain::spdRUN_SCHClick);
-  on(spdDec_SCH, &QToolButton::clicked, &TfrmMain::spdDec_SCHClick);
-  on(spdInc_SCH, &QToolButton::clicked, &TfrmMain::spdInc_SCHClick);
-  connect(strgrdSelected, &QTableWidget::cellDoubleClicked, this,
-          [this] { Guarded([&] { spdSetup_SCHClick(); }); });
-  connect(lstSelected, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (!rendering_) seq_.Select(row);
-  });
-  connect(strgrdSelected, &QTableWidget::currentCellChanged, this, [this](int row) {
-    if (!rendering_ && row >= 0) sch_.SetCurrent(row);
-  });
-  connect(strgrdSelected->verticalHeader(), &QHeaderView::sectionMoved, this,
-          [this](int, int oldVisual, int newVisual) { ScheduleDragged(oldVisual, newVisual); });
+  on(spdSetup_SCH, &QToolButton::clicked, &TfrmMain::spdSetup_SCHClick);
+  on(strgrdSelected, &QTableWidget::cellDoubleClicked, &TfrmMain::spdSetup_SCHClick);
+  for (ListKind k : {ListKind::Sequence, ListKind::Schedule}) {
+    const ListPage& page = Page(k);
+    onKind(page.btnNew, &TfrmMain::btnNew_SEQClick, k);
+    onKind(page.btnOpen, &TfrmMain::btnOpen_SEQClick, k);
+    onKind(page.btnSave, &TfrmMain::btnSave_SEQClick, k);
+    onKind(page.btnSaveAs, &TfrmMain::btnSaveAs_SEQClick, k);
+  }
 
   sourceDir_ = platform::CurrentDirectory();
-  RenderSequence();
-  RenderSchedule();
-  UpdateTitle(ListKind::Sequence);
-  UpdateTitle(ListKind::Schedule);
   resize(980, 640);
 }
 
@@ -243,9 +186,9 @@ QWidget* TfrmMain::BuildLeftPane() {
   cboFilter->addItem("All files", "*");
   v->addWidget(cboFilter);
   auto* buttons = new QHBoxLayout;
-  spdChgDir = Button(box, "spdChgDir", "Directory");
-  spdRefresh = Button(box, "spdRefresh", "Refresh");
-  spdInterrupt = Button(box, "spdInterrupt", "Interrupt");
+  spdChgDir = SpeedButton(box, "spdChgDir", "Directory");
+  spdRefresh = SpeedButton(box, "spdRefresh", "Refresh");
+  spdInterrupt = SpeedButton(box, "spdInterrupt", "Interrupt");
   buttons->addWidget(spdChgDir);
   buttons->addWidget(spdRefresh);
   buttons->addWidget(spdInterrupt);
@@ -253,97 +196,32 @@ QWidget* TfrmMain::BuildLeftPane() {
   return box;
 }
 
-QWidget* TfrmMain::BuildSequencePage() {
-  auto* page = new QWidget;
-  page->setObjectName("tsSEQ");
-  auto* v = new QVBoxLayout(page);
-  palTitle_SEQ = new QLabel;
-  palTitle_SEQ->setObjectName("palTitle_SEQ");
-  palTitle_SEQ->setFrameShape(QFrame::StyledPanel);
-  palTitle_SEQ->setFrameShadow(QFrame::Sunken);
-  palTitle_SEQ->setMargin(3);
-  v->addWidget(palTitle_SEQ);
-  auto* files = new QHBoxLayout;
-  files->addWidget(Push(page, "btnNew_SEQ", "New"));
-  files->addWidget(Push(page, "btnOpen_SEQ", "Open"));
-  files->addWidget(Push(page, "btnSave_SEQ", "Save"));
-  files->addWidget(Push(page, "btnSaveAs_SEQ", "Save As"));
-  files->addStretch();
-  v->addLayout(files);
-  auto* h = new QHBoxLayout;
-  lstSelected = new QListWidget;
-  lstSelected->setObjectName("lstSelected");
-  h->addWidget(lstSelected, 1);
-  auto* side = new QVBoxLayout;
-  spdINS_SEQ = Button(page, "spdINS_SEQ", "Insert");
-  spdREP_SEQ = Button(page, "spdREP_SEQ", "Replace");
-  spdRemove_SEQ = Button(page, "spdRemove_SEQ", "Remove");
-  spdClearAll_SEQ = Button(page, "spdClearAll_SEQ", "Empty");
-  spdDec_SEQ = Button(page, "spdDec_SEQ", "Move Up");
-  spdInc_SEQ = Button(page, "spdInc_SEQ", "Move Down");
-  spdRUN_SEQ = Button(page, "spdRUN_SEQ", "Run");
-  for (QToolButton* b : {spdINS_SEQ, spdREP_SEQ, spdRemove_SEQ, spdClearAll_SEQ, spdDec_SEQ, spdInc_SEQ}) {
-    side->addWidget(b);
+void TfrmMain::BuildPages() {
+  seqPage_ = tsSEQ = new ListPage(ListKind::Sequence, seq_);
+  schPage_ = tsSCH = new ListPage(ListKind::Schedule, sch_);
+  for (ListPage* page : {seqPage_, schPage_}) {
+    page->takeSource = [this] { return TakeSourceForList(); };
+    page->changed = [this] { UpdateButtons(); };
   }
-  side->addStretch();
-  side->addWidget(spdRUN_SEQ);
-  h->addLayout(side);
-  v->addLayout(h, 1);
-  return page;
-}
-
-QWidget* TfrmMain::BuildSchedulePage() {
-  auto* page = new QWidget;
-  page->setObjectName("tsSCH");
-  auto* v = new QVBoxLayout(page);
-  palTitle_SCH = new QLabel;
-  palTitle_SCH->setObjectName("palTitle_SCH");
-  palTitle_SCH->setFrameShape(QFrame::StyledPanel);
-  palTitle_SCH->setFrameShadow(QFrame::Sunken);
-  palTitle_SCH->setMargin(3);
-  v->addWidget(palTitle_SCH);
-  auto* files = new QHBoxLayout;
-  files->addWidget(Push(page, "btnNew_SCH", "New"));
-  files->addWidget(Push(page, "btnOpen_SCH", "Open"));
-  files->addWidget(Push(page, "btnSave_SCH", "Save"));
-  files->addWidget(Push(page, "btnSaveAs_SCH", "Save As"));
-  files->addStretch();
-  v->addLayout(files);
-  auto* h = new QHBoxLayout;
-  strgrdSelected = new QTableWidget(0, 3);
-  strgrdSelected->setObjectName("strgrdSelected");
-  strgrdSelected->setHorizontalHeaderLabels({"File Name", "Date", "Time"});
-  strgrdSelected->setSelectionBehavior(QAbstractItemView::SelectRows);
-  strgrdSelected->setSelectionMode(QAbstractItemView::SingleSelection);
-  strgrdSelected->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  strgrdSelected->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  strgrdSelected->horizontalHeader()->setStretchLastSection(false);
-  strgrdSelected->setColumnWidth(0, 420);
-  strgrdSelected->setColumnWidth(1, 90);
-  strgrdSelected->setColumnWidth(2, 90);
-  // Long paths stay on one line and show their file name end.
-  strgrdSelected->setWordWrap(false);
-  strgrdSelected->setTextElideMode(Qt::ElideLeft);
-  strgrdSelected->verticalHeader()->setSectionsMovable(true);
-  h->addWidget(strgrdSelected, 1);
-  auto* side = new QVBoxLayout;
-  spdINS_SCH = Button(page, "spdINS_SCH", "Insert");
-  spdREP_SCH = Button(page, "spdREP_SCH", "Replace");
-  spdRemove_SCH = Button(page, "spdRemove_SCH", "Remove");
-  spdClearAll_SCH = Button(page, "spdClearAll_SCH", "Empty");
-  spdSetup_SCH = Button(page, "spdSetup_SCH", "Setup");
-  spdDec_SCH = Button(page, "spdDec_SCH", "Move Up");
-  spdInc_SCH = Button(page, "spdInc_SCH", "Move Down");
-  spdRUN_SCH = Button(page, "spdRUN_SCH", "Run");
-  for (QToolButton* b :
-       {spdINS_SCH, spdREP_SCH, spdRemove_SCH, spdClearAll_SCH, spdSetup_SCH, spdDec_SCH, spdInc_SCH}) {
-    side->addWidget(b);
-  }
-  side->addStretch();
-  side->addWidget(spdRUN_SCH);
-  h->addLayout(side);
-  v->addLayout(h, 1);
-  return page;
+  palTitle_SEQ = seqPage_->palTitle;
+  lstSelected = seqPage_->lstSelected;
+  spdINS_SEQ = seqPage_->spdINS;
+  spdREP_SEQ = seqPage_->spdREP;
+  spdRemove_SEQ = seqPage_->spdRemove;
+  spdClearAll_SEQ = seqPage_->spdClearAll;
+  spdRUN_SEQ = seqPage_->spdRUN;
+  spdDec_SEQ = seqPage_->spdDec;
+  spdInc_SEQ = seqPage_->spdInc;
+  palTitle_SCH = schPage_->palTitle;
+  strgrdSelected = schPage_->strgrdSelected;
+  spdINS_SCH = schPage_->spdINS;
+  spdREP_SCH = schPage_->spdREP;
+  spdRemove_SCH = schPage_->spdRemove;
+  spdClearAll_SCH = schPage_->spdClearAll;
+  spdSetup_SCH = schPage_->spdSetup;
+  spdRUN_SCH = schPage_->spdRUN;
+  spdDec_SCH = schPage_->spdDec;
+  spdInc_SCH = schPage_->spdInc;
 }
 
 void TfrmMain::BuildMenus() {
@@ -394,17 +272,8 @@ void TfrmMain::BuildMenus() {
 
 // --- start-up and closing ---
 
-bool TfrmMain::event(QEvent* e) {
-  const bool handled = QMainWindow::event(e);
-  if (e->type() == QEvent::WindowActivate && !startedUp_) Guarded([&] { FormActivate(); });
-  return handled;
-}
-
 void TfrmMain::FormActivate() {
-  if (startedUp_) return;
-  // Marked first: an exception ends the set-up where it failed and a later
-  // activation does not run it again.
-  startedUp_ = true;
+  if (!BeginStartUp()) return;
   starting_ = true;
   struct EndStarting {
     bool& flag;
@@ -440,21 +309,17 @@ void TfrmMain::Exit1Click() { close(); }
 
 bool TfrmMain::SaveBeforeQuit() {
   for (ListKind kind : {ListKind::Sequence, ListKind::Schedule}) {
-    const bool seq = kind == ListKind::Sequence;
-    if (!(seq ? seq_.modified : sch_.modified)) continue;
+    PageList& list = Page(kind).List();
+    if (!list.modified) continue;
     // Here the question may be cancelled: nothing is dropped unasked.
     const int answer = util::AskYesNoCancel("File has been changed. Do you want to save?");
     if (answer == platform::kResultNo) continue;
     if (answer != platform::kResultYes) return false;
     ShowPage(kind);
-    if (seq) {
-      SaveSequence();
-    } else {
-      SaveSchedule();
-    }
+    Page(kind).SaveTo(list.fileName);
     // A list that could not be saved (a schedule the validation refuses) keeps
     // the program open; an empty sequence has nothing to save.
-    if (seq ? seq_.modified && !seq_.Empty() : sch_.modified) return false;
+    if (list.modified && (kind == ListKind::Schedule || list.HasEntries())) return false;
   }
   return true;
 }
@@ -512,208 +377,84 @@ void TfrmMain::spdChgDirClick() {
 void TfrmMain::UpdateButtons() {
   const std::string source = SelectedSourcePath();
   const bool msg = !source.empty() && HasExtension(source, ".MSG");
-  for (QToolButton* b : {spdInterrupt, spdINS_SEQ, spdREP_SEQ, spdINS_SCH, spdREP_SCH}) b->setEnabled(msg);
-  const bool seq = !seq_.Empty();
-  for (QToolButton* b : {spdRemove_SEQ, spdClearAll_SEQ, spdRUN_SEQ, spdDec_SEQ, spdInc_SEQ}) b->setEnabled(seq);
-  const bool sch = sch_.HasEntries();
-  for (QToolButton* b : {spdSetup_SCH, spdRemove_SCH, spdClearAll_SCH, spdRUN_SCH, spdDec_SCH, spdInc_SCH}) {
-    b->setEnabled(sch);
-  }
+  spdInterrupt->setEnabled(msg);
+  seqPage_->EnableButtons(msg);
+  schPage_->EnableButtons(msg);
 }
 
 // --- the pages ---
 
-void TfrmMain::RenderSequence() {
-  rendering_ = true;
-  lstSelected->clear();
-  for (const std::string& e : seq_.Entries()) lstSelected->addItem(ToQt(e));
-  lstSelected->setCurrentRow(seq_.Selected());
-  rendering_ = false;
-}
-
-void TfrmMain::RenderSchedule() {
-  rendering_ = true;
-  const auto& rows = sch_.Rows();
-  strgrdSelected->setRowCount(static_cast<int>(rows.size()));
-  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-    const cmdfile::ScheduleRow& row = rows[static_cast<std::size_t>(r)];
-    const std::string cells[3] = {row.file, row.date, row.time};
-    for (int c = 0; c < 3; ++c) {
-      QTableWidgetItem* item = strgrdSelected->item(r, c);
-      if (!item) {
-        item = new QTableWidgetItem;
-        strgrdSelected->setItem(r, c, item);
-      }
-      item->setText(ToQt(cells[c]));
-    }
-  }
-  strgrdSelected->setCurrentCell(sch_.Current(), 0);
-  rendering_ = false;
-}
-
-void TfrmMain::ScheduleDragged(int oldVisual, int newVisual) {
-  QHeaderView* header = strgrdSelected->verticalHeader();
-  {
-    // The model takes the move; the header goes back to its plain order.
-    const QSignalBlocker block(header);
-    header->moveSection(newVisual, oldVisual);
-  }
-  if (!sch_.MoveRow(oldVisual, newVisual)) return;
-  // A new order is an edit like any other: it is saved or asked about.
-  SetSchModified(true);
-  RenderSchedule();
-  UpdateButtons();
-}
-
-void TfrmMain::UpdateTitle(ListKind kind) {
-  if (kind == ListKind::Sequence) {
-    palTitle_SEQ->setText(ToQt(TitleText(seq_.fileName, seq_.modified)));
-  } else {
-    palTitle_SCH->setText(ToQt(TitleText(sch_.fileName, sch_.modified)));
-  }
-}
-
-void TfrmMain::SetSeqModified(bool modified) {
-  if (seq_.modified == modified) return;
-  seq_.modified = modified;
-  UpdateTitle(ListKind::Sequence);
-}
-
-void TfrmMain::SetSchModified(bool modified) {
-  if (sch_.modified == modified) return;
-  sch_.modified = modified;
-  UpdateTitle(ListKind::Schedule);
-}
-
-void TfrmMain::ShowPage(ListKind kind) { PC->setCurrentWidget(kind == ListKind::Sequence ? tsSEQ : tsSCH); }
+void TfrmMain::ShowPage(ListKind kind) { PC->setCurrentWidget(&Page(kind)); }
 
 void TfrmMain::AskSave(ListKind kind) {
-  const bool modified = kind == ListKind::Sequence ? seq_.modified : sch_.modified;
-  if (!modified || !util::AskYesNo("File has been changed. Do you want to save?")) return;
-  if (kind == ListKind::Sequence) {
-    SaveSequence();
-  } else {
-    SaveSchedule();
-  }
+  PageList& list = Page(kind).List();
+  if (!list.modified || !util::AskYesNo("File has been changed. Do you want to save?")) return;
+  Page(kind).SaveTo(list.fileName);
 }
 
-void TfrmMain::SaveSequence() { SaveSequenceTo(seq_.fileName); }
-
-void TfrmMain::SaveSequenceTo(const std::string& path) {
-  if (!seq_.Save(path)) return;
-  seq_.fileName = path;
-  seq_.modified = false;
-  UpdateTitle(ListKind::Sequence);
-}
-
-void TfrmMain::SaveSchedule() { SaveScheduleTo(sch_.fileName); }
-
-void TfrmMain::SaveScheduleTo(const std::string& path) {
-  if (!sch_.HasEntries() || !ValidateScheduleGrid()) return;
-  sch_.Save(path);
-  sch_.fileName = path;
-  sch_.modified = false;
-  UpdateTitle(ListKind::Schedule);
-}
-
-bool TfrmMain::ValidateScheduleGrid() {
-  const ValidationResult r = ValidateSchedule(sch_.MutableRows());
-  if (!r.ok) sch_.SetCurrent(r.row);
-  RenderSchedule();
-  if (!r.ok) util::ShowWarning(r.message);
-  return r.ok;
-}
+bool TfrmMain::ValidateScheduleGrid() { return schPage_->Validate(); }
 
 void TfrmMain::btnNew_SEQClick(ListKind kind) {
   if (!starting_ && !util::AskYesNo("Are you sure to begin a new job?")) return;
   AskSave(kind);
-  if (kind == ListKind::Sequence) {
-    seq_.fileName = "new.seq";
-    seq_.modified = false;
-    UpdateTitle(kind);
-    seq_.Clear();
-    RenderSequence();
-  } else {
-    sch_.fileName = "new.sch";
-    sch_.modified = false;
-    UpdateTitle(kind);
-    sch_.Clear();
-    RenderSchedule();
-  }
+  Page(kind).Reset(kind == ListKind::Sequence ? "new.seq" : "new.sch");
   UpdateButtons();
   ShowPage(kind);
 }
+
+namespace {
+
+// The extension of each kind's files, as a save dialog adds it.
+const char* ExtensionOf(ListKind kind) { return kind == ListKind::Sequence ? "seq" : "sch"; }
+bool IsFileOf(ListKind kind, const std::string& path) {
+  return HasExtension(path, std::string(".") + ExtensionOf(kind));
+}
+
+}  // namespace
 
 void TfrmMain::btnOpen_SEQClick(ListKind kind) {
   const bool seqPage = kind == ListKind::Sequence;
   const std::string path = fileDialogs.open(this, seqPage ? "Open Sequence File" : "Open Schedule File",
                                             seqPage ? kSequenceFilter : kScheduleFilter);
   if (path.empty()) return;
-  // The save question is asked for the list the chosen file replaces.
-  if (HasExtension(path, ".SEQ")) {
-    AskSave(ListKind::Sequence);
-    seq_.Load(path);
-    seq_.fileName = path;
-    seq_.modified = false;
-    UpdateTitle(ListKind::Sequence);
-    RenderSequence();
-  } else if (HasExtension(path, ".SCH")) {
-    AskSave(ListKind::Schedule);
-    sch_.Load(path);
-    sch_.fileName = path;
-    sch_.modified = false;
-    UpdateTitle(ListKind::Schedule);
-    RenderSchedule();
+  // The chosen file's extension tells the list it replaces; the save question
+  // is asked for that list.
+  for (ListKind k : {ListKind::Sequence, ListKind::Schedule}) {
+    if (!IsFileOf(k, path)) continue;
+    AskSave(k);
+    Page(k).Load(path);
   }
   UpdateButtons();
   ShowPage(kind);
 }
 
 void TfrmMain::btnSave_SEQClick(ListKind kind) {
-  if (kind == ListKind::Sequence && seq_.modified) SaveSequence();
-  if (kind == ListKind::Schedule && sch_.modified) SaveSchedule();
+  if (Page(kind).List().modified) Page(kind).SaveTo(Page(kind).List().fileName);
   ShowPage(kind);
 }
 
 void TfrmMain::btnSaveAs_SEQClick(ListKind kind) {
   const bool seqPage = kind == ListKind::Sequence;
-  const std::string extension = seqPage ? "seq" : "sch";
   std::string path = fileDialogs.save(this, seqPage ? "Save As Sequence File" : "Save As Schedule File",
-                                      seqPage ? kSequenceFilter : kScheduleFilter, extension,
-                                      seqPage ? seq_.fileName : sch_.fileName);
+                                      seqPage ? kSequenceFilter : kScheduleFilter, ExtensionOf(kind),
+                                      Page(kind).List().fileName);
   if (path.empty()) return;
-  path = AbsolutePath(platform::CurrentDirectory(), WithDefaultExtension(path, extension));
+  path = AbsolutePath(platform::CurrentDirectory(), WithDefaultExtension(path, ExtensionOf(kind)));
   // The list takes the new name once it has been written there; a save that
   // fails leaves the old name (and the modified mark) in place. A list with
   // nothing to write takes the name at once.
-  if (HasExtension(path, ".SEQ")) {
-    if (seq_.Empty()) {
-      seq_.fileName = path;
-      UpdateTitle(ListKind::Sequence);
+  for (ListKind k : {ListKind::Sequence, ListKind::Schedule}) {
+    if (!IsFileOf(k, path)) continue;
+    ListPage& page = Page(k);
+    if (page.List().HasEntries()) {
+      page.SaveTo(path);
     } else {
-      SaveSequenceTo(path);
-    }
-  } else if (HasExtension(path, ".SCH")) {
-    if (!sch_.HasEntries()) {
-      sch_.fileName = path;
-      UpdateTitle(ListKind::Schedule);
-    } else {
-      SaveScheduleTo(path);
+      page.List().fileName = path;
+      page.UpdateTitle();
     }
   }
   ShowPage(kind);
 }
-
-namespace {
-
-// Whether a list of `kind` takes `path`; warns with the reason when not.
-bool ListTakes(ListKind kind, const std::string& path) {
-  const std::string refusal = EntryRefusal(kind, path);
-  if (!refusal.empty()) util::ShowWarning(refusal);
-  return refusal.empty();
-}
-
-}  // namespace
 
 std::string TfrmMain::TakeSourceForList() {
   const std::string path = SelectedSourcePath();
@@ -722,98 +463,19 @@ std::string TfrmMain::TakeSourceForList() {
   return path;
 }
 
-void TfrmMain::spdINS_SEQClick() {
-  const std::string path = TakeSourceForList();
-  if (path.empty() || !ListTakes(ListKind::Sequence, path)) return;
-  seq_.Insert(path);
-  SetSeqModified(true);
-  RenderSequence();
-  UpdateButtons();
-}
-
-void TfrmMain::spdREP_SEQClick() {
-  const std::string path = TakeSourceForList();
-  if (path.empty() || !ListTakes(ListKind::Sequence, path)) return;
-  seq_.Replace(path);
-  SetSeqModified(true);
-  RenderSequence();
-  UpdateButtons();
-}
-
-void TfrmMain::spdRemove_SEQClick() {
-  if (!seq_.Remove()) return;
-  SetSeqModified(true);
-  RenderSequence();
-  UpdateButtons();
-}
-
-void TfrmMain::spdClearAll_SEQClick() {
-  if (!util::AskYesNo("Are you sure to clear all message files?")) return;
-  seq_.Clear();
-  SetSeqModified(true);
-  RenderSequence();
-  UpdateButtons();
-}
-
-void TfrmMain::spdDec_SEQClick() {
-  if (!seq_.MoveUp()) return;
-  SetSeqModified(true);
-  RenderSequence();
-}
-
-void TfrmMain::spdInc_SEQClick() {
-  if (!seq_.MoveDown()) return;
-  SetSeqModified(true);
-  RenderSequence();
-}
-
-void TfrmMain::spdINS_SCHClick() {
-  const std::string path = TakeSourceForList();
-  if (path.empty() || !ListTakes(ListKind::Schedule, path)) return;
-  sch_.Insert(path);
-  SetSchModified(true);
-  RenderSchedule();
-  UpdateButtons();
-}
-
-void TfrmMain::spdREP_SCHClick() {
-  const std::string path = TakeSourceForList();
-  if (path.empty() || !ListTakes(ListKind::Schedule, path)) return;
-  sch_.Replace(path);
-  SetSchModified(true);
-  RenderSchedule();
-  UpdateButtons();
-}
-
-void TfrmMain::spdRemove_SCHClick() {
-  if (!util::AskYesNo("Are you sure to clear all message files?")) return;
-  sch_.RemoveCurrent();
-  SetSchModified(true);
-  RenderSchedule();
-  UpdateButtons();
-}
-
-void TfrmMain::spdClearAll_SCHClick() {
-  if (!util::AskYesNo("Are you sure to clear all message files?")) return;
-  sch_.Clear();
-  SetSchModified(true);
-  RenderSchedule();
-  UpdateButtons();
-}
-
-void TfrmMain::spdDec_SCHClick() {
-  if (!sch_.MoveUp()) return;
-  SetSchModified(true);
-  RenderSchedule();
-  UpdateButtons();
-}
-
-void TfrmMain::spdInc_SCHClick() {
-  if (!sch_.MoveDown()) return;
-  SetSchModified(true);
-  RenderSchedule();
-  UpdateButtons();
-}
+// The list commands of the two pages.
+void TfrmMain::spdINS_SEQClick() { seqPage_->Insert(); }
+void TfrmMain::spdREP_SEQClick() { seqPage_->Replace(); }
+void TfrmMain::spdRemove_SEQClick() { seqPage_->Remove(); }
+void TfrmMain::spdClearAll_SEQClick() { seqPage_->Empty(); }
+void TfrmMain::spdDec_SEQClick() { seqPage_->MoveUp(); }
+void TfrmMain::spdInc_SEQClick() { seqPage_->MoveDown(); }
+void TfrmMain::spdINS_SCHClick() { schPage_->Insert(); }
+void TfrmMain::spdREP_SCHClick() { schPage_->Replace(); }
+void TfrmMain::spdRemove_SCHClick() { schPage_->Remove(); }
+void TfrmMain::spdClearAll_SCHClick() { schPage_->Empty(); }
+void TfrmMain::spdDec_SCHClick() { schPage_->MoveUp(); }
+void TfrmMain::spdInc_SCHClick() { schPage_->MoveDown(); }
 
 void TfrmMain::spdSetup_SCHClick() {
   const int row = sch_.Current();
@@ -822,8 +484,8 @@ void TfrmMain::spdSetup_SCHClick() {
   frmSchSetup->Prepare(r.date, r.time);
   if (frmSchSetup->exec() != QDialog::Accepted) return;
   sch_.SetDateTime(row, frmSchSetup->DateCell(), frmSchSetup->TimeCell());
-  SetSchModified(true);
-  RenderSchedule();
+  schPage_->SetModified(true);
+  schPage_->Render();
 }
 
 // --- job commands: each asks the link for a job of its kind ---

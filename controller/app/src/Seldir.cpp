@@ -9,6 +9,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "platform/FileDialogs.h"
 #include "platform/QtText.h"
 
 namespace ctlapp {
@@ -59,7 +60,10 @@ void TFRMSelDir::SetRoot(const QString& root) {
 }
 
 void TFRMSelDir::SetDirectory(const std::string& directory) {
-  const QString dir = QDir(platform::ToQt(directory)).absolutePath();
+  offered_ = directory;
+  // A folder Qt can enter: one whose name is not UTF-8 shows its nearest
+  // folder above that Qt can.
+  const QString dir = QDir(platform::DialogFolder(directory)).absolutePath();
   const QString home = QDir::homePath();
   const bool underHome = dir == home || dir.startsWith(home + "/");
   cboDrive->setCurrentIndex(underHome ? 1 : 0);
@@ -73,7 +77,10 @@ void TFRMSelDir::SetDirectory(const std::string& directory) {
 
 std::string TFRMSelDir::Directory() const {
   const QModelIndex index = lstDir->currentIndex();
-  return platform::FromQt(index.isValid() ? model_->filePath(index) : cboDrive->currentData().toString());
+  // Taken back as the file dialogs take theirs: under the offered folder's
+  // own bytes where that is what the tree shows.
+  return platform::ChosenFolder(index.isValid() ? model_->filePath(index) : cboDrive->currentData().toString(),
+                                offered_);
 }
 
 void TFRMSelDir::btnOkClick() {

@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "common/Util.h"
-#include "platform/AsciiCase.h"
+#include "common/PathNames.h"
 #include "platform/QtText.h"
 
 namespace ctlapp {
@@ -16,8 +16,7 @@ namespace {
 bool Matches(const std::string& name, const std::string& mask) {
   if (mask == "*") return true;
   if (mask.empty() || mask[0] != '*') return name == mask;
-  const std::string ending = mask.substr(1);
-  return platform::AsciiEndsWithNoCase(name, ending);
+  return pathnames::HasExtension(name, mask.substr(1));
 }
 
 }  // namespace

@@ -644,3 +644,27 @@ TEST(ListFiles, TheFirstEntryWhoseNameTheSignCannotTake) {
   EXPECT_EQ(sch.message, "The sign cannot take the name \"c,d\": a name may not hold { } , ; or blanks.");
   EXPECT_TRUE(ctlapp::CheckSignNames(std::vector<ScheduleRow>{{"/m/a.msg", "DLY", "08:00"}}).ok);
 }
+
+// Both lists through the one interface the pages use: a moved entry (a drag)
+// lands where it was dropped and is the current one; a move out of range or
+// onto itself changes nothing.
+TEST(PageLists, MoveRowPutsTheEntryWhereItWasDropped) {
+  ctlapp::SequenceList seq;
+  ctlapp::ScheduleGrid sch;
+  for (const char* path : {"/m/a.msg", "/m/b.msg", "/m/c.msg"}) {
+    ASSERT_TRUE(seq.Insert(path));
+    ASSERT_TRUE(sch.Insert(path));
+  }
+  for (ctlapp::PageList* list : {static_cast<ctlapp::PageList*>(&seq), static_cast<ctlapp::PageList*>(&sch)}) {
+    EXPECT_TRUE(list->MoveRow(2, 0));
+    EXPECT_EQ(list->Current(), 0);
+    std::vector<std::string> files;
+    for (const auto& row : list->Cells()) files.push_back(row[0]);
+    EXPECT_EQ(files, (std::vector<std::string>{"/m/c.msg", "/m/a.msg", "/m/b.msg"}));
+    EXPECT_FALSE(list->MoveRow(1, 1));
+    EXPECT_FALSE(list->MoveRow(0, 3));
+    EXPECT_FALSE(list->MoveRow(-1, 0));
+    EXPECT_EQ(list->Cells().size(), 3u);
+  }
+  EXPECT_EQ(sch.Cells()[1], (std::vector<std::string>{"/m/a.msg", "", ctlapp::kEmptyTime}));
+}

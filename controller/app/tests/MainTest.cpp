@@ -1,6 +1,7 @@
 // The controller's main window, offscreen, with the simulated sign behind a
 // loopback TCP port: start-up, the pages and their files, the job commands and
 // the records the sign receives.
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -73,6 +74,34 @@ using ctlapp::ListKind;
 using ctlapp::TfrmMain;
 
 namespace {
+
+// A menu item of the window, as the user chooses it.
+QAction* Menu(TfrmMain& m, const char* name) {
+  QAction* action = m.findChild<QAction*>(name);
+  if (!action) qFatal("no menu item %s", name);
+  return action;
+}
+
+// The item of the schedule dialog's date menu that has `tag`, chosen.
+void ChooseDate(ctlapp::TfrmSchSetup& d, int tag) {
+  for (QAction* a : d.pmuDate->actions()) {
+    if (a->data().toInt() == tag) return a->trigger();
+  }
+  qFatal("no date item %d", tag);
+}
+
+// The pixels darker than mid-grey in `rect` of `widget` (a child of `m`) in
+// a picture of the whole window.
+int DarkPixels(const QImage& shot, TfrmMain& m, QWidget* widget, const QRect& rect) {
+  const QRect inShot(widget->mapTo(&m, rect.topLeft()), rect.size());
+  int dark = 0;
+  for (int y = inShot.top(); y <= inShot.bottom(); ++y) {
+    for (int x = inShot.left(); x <= inShot.right(); ++x) {
+      if (shot.valid(x, y) && qGray(shot.pixel(x, y)) < 128) ++dark;
+    }
+  }
+  return dark;
+}
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -182,7 +211,7 @@ class MainTest : public QObject {
     const std::string sch = Messages("gap.sch");
     std::ofstream(sch, std::ios::binary) << ";;\r\n" << Messages("Offer.MSG") << ";MON;08:00\r\n";
     m.fileDialogs.open = [sch](QWidget*, const std::string&, const std::string&) { return sch; };
-    m.btnOpen_SEQClick(ListKind::Schedule);
+    m.tsSCH->btnOpen->click();
   }
 
   // Runs the job asked for by `request` and waits for its report.
@@ -269,7 +298,7 @@ class MainTest : public QObject {
     // A second activation (after a modal dialog, say) does not start up again.
     m.cboID->setCurrentIndex(7);
     SelectSource("Offer.MSG");
-    m.spdINS_SEQClick();
+    m.spdINS_SEQ->click();
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&m, &activate);
     m.FormActivate();
@@ -293,7 +322,7 @@ class MainTest : public QObject {
     for (QToolButton* b : {m.spdInterrupt, m.spdINS_SEQ, m.spdREP_SEQ, m.spdINS_SCH, m.spdREP_SCH}) {
       QVERIFY(b->isEnabled());
     }
-    m.spdINS_SCHClick();
+    m.spdINS_SCH->click();
     QVERIFY(m.spdRUN_SCH->isEnabled());
     QVERIFY(m.spdSetup_SCH->isEnabled());
     QVERIFY(!m.spdRUN_SEQ->isEnabled());
@@ -305,9 +334,9 @@ class MainTest : public QObject {
     fs::create_directories(other);
     WhenModal<ctlapp::TFRMSelDir>([other](ctlapp::TFRMSelDir* d) {
       d->SetDirectory(other);
-      d->btnOkClick();
+      d->btnOk->click();
     });
-    m.spdChgDirClick();
+    m.spdChgDir->click();
     QCOMPARE(m.palLocation->text(), QString::fromStdString("Location: " + other));
     QCOMPARE(m.lstSource->count(), 0);
     QVERIFY(!m.spdInterrupt->isEnabled());
@@ -323,7 +352,7 @@ class MainTest : public QObject {
 
     for (const char* name : {"Welcome.MSG", "Offer.MSG", "Closing.MSG"}) {
       SelectSource(name);
-      m.spdINS_SEQClick();
+      m.spdINS_SEQ->click();
     }
     const std::vector<std::string> paths = {Messages("Welcome.MSG"), Messages("Offer.MSG"), Messages("Closing.MSG")};
     QCOMPARE(m.Sequence().Entries(), paths);
@@ -333,7 +362,7 @@ class MainTest : public QObject {
     std::string title;
     std::string ext;
     AnswerSaveAs(m, messagesDir_ + "/Week", title, ext);
-    m.btnSaveAs_SEQClick(ListKind::Sequence);
+    m.tsSEQ->btnSaveAs->click();
     QCOMPARE(title, std::string("Save As Sequence File"));
     QCOMPARE(ext, std::string("seq"));
     const std::string saved = messagesDir_ + "/Week.seq";
@@ -341,7 +370,7 @@ class MainTest : public QObject {
     QCOMPARE(m.palTitle_SEQ->text(), QString("Week.seq"));
 
     (*boxes_)->QueueAnswer(platform::kResultYes);  // begin a new job
-    m.btnNew_SEQClick(ListKind::Sequence);
+    m.tsSEQ->btnNew->click();
     QVERIFY(m.Sequence().Empty());
     QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Are you sure to begin a new job?"});
 
@@ -350,14 +379,14 @@ class MainTest : public QObject {
       filter = f;
       return saved;
     };
-    m.btnOpen_SEQClick(ListKind::Sequence);
+    m.tsSEQ->btnOpen->click();
     QCOMPARE(filter, std::string("Sequence Files (*.seq)"));
     QCOMPARE(m.Sequence().Entries(), paths);
     QCOMPARE(m.palTitle_SEQ->text(), QString("Week.seq"));
     QVERIFY(m.spdRUN_SEQ->isEnabled());
 
     (*boxes_)->Clear();
-    RunJob([&] { m.spdRUN_SEQClick(); });
+    RunJob([&] { m.spdRUN_SEQ->click(); });
     std::vector<std::string> expected = {"WAKEUP"};
     for (const std::string& p : paths) {
       for (const std::string& t : MessageRecords(p)) expected.push_back(t);
@@ -388,13 +417,13 @@ class MainTest : public QObject {
                                          << Messages("Fourth.MSG") << ";SUN;9:05:30\r\n";
     // Opened from the sequence page: the schedule is loaded, the page stays.
     m.fileDialogs.open = [&](QWidget*, const std::string&, const std::string&) { return sch; };
-    m.btnOpen_SEQClick(ListKind::Sequence);
+    m.tsSEQ->btnOpen->click();
     QCOMPARE(m.PC->currentWidget(), m.tsSEQ);
     QCOMPARE(m.Schedule().Rows().size(), std::size_t{4});
     QCOMPARE(m.palTitle_SCH->text(), QString("plan.sch"));
     QVERIFY(m.spdRUN_SCH->isEnabled());
 
-    auto run = [&] { m.spdRUN_SCHClick(); };
+    auto run = [&] { m.spdRUN_SCH->click(); };
     run();
     QCOMPARE((*boxes_)->Texts().back(), std::string("Both date and time are necessary!"));
     QCOMPARE(m.Link().Runner()->JobType(), 0);
@@ -402,13 +431,13 @@ class MainTest : public QObject {
 
     // Row 1 gets a typed date and an impossible time through the dialog.
     WhenModal<ctlapp::TfrmSchSetup>([](ctlapp::TfrmSchSetup* d) {
-      d->DateItemClick(1);
+      ChooseDate(*d, 1);
       QTest::keyClicks(d->edtD, "1225");
       d->edtT->selectAll();
       QTest::keyClicks(d->edtT, "2500");
       d->btnOk->click();
     });
-    m.spdSetup_SCHClick();
+    m.spdSetup_SCH->click();
     QCOMPARE(m.Schedule().Rows()[0].date, std::string("12/25"));
     QCOMPARE(m.Schedule().Rows()[0].time, std::string("25:00"));
     run();
@@ -421,7 +450,7 @@ class MainTest : public QObject {
       QTest::keyClicks(d->edtT, "1030");
       d->btnOk->click();
     });
-    m.spdSetup_SCHClick();
+    m.spdSetup_SCH->click();
     QVERIFY(editable);
     run();
     QCOMPARE((*boxes_)->Texts().back(), std::string("Time is necessary!"));
@@ -436,7 +465,7 @@ class MainTest : public QObject {
       QTest::keyClicks(d->edtT, "0800");
       d->btnOk->click();
     });
-    m.spdSetup_SCHClick();
+    m.spdSetup_SCH->click();
     QVERIFY(!editable);
     QCOMPARE(word, QString("DLY"));
 
@@ -459,7 +488,7 @@ class MainTest : public QObject {
     QCOMPARE((*boxes_)->Texts().back(), std::string("Simulated sign: Sended completely !!"));
 
     // Saved with the normalised times.
-    m.btnSave_SEQClick(ListKind::Schedule);
+    m.tsSCH->btnSave->click();
     const std::string lines = ReadBytes(sch);
     QVERIFY(lines.find(";SUN;09:05\r\n") != std::string::npos);
     QVERIFY(lines.find(";12/25;10:30\r\n") != std::string::npos);
@@ -479,7 +508,7 @@ class MainTest : public QObject {
       d->cbxN->setCurrentIndex(3);
       d->btnOk->click();
     });
-    RunJob([&] { m.spdInterruptClick(); });
+    RunJob([&] { m.spdInterrupt->click(); });
     QCOMPARE(initial, QString("00"));
     QVERIFY(sign.WaitForRecords(6, std::chrono::milliseconds(2000)));
     std::vector<std::string> expected = {"WAKEUP"};
@@ -494,9 +523,9 @@ class MainTest : public QObject {
       const char* text;
     };
     const Command commands[] = {
-        {[&] { m.btnS_ResetClick(); }, "{Z}"},
-        {[&] { m.btnS_ClearClick(); }, "{CA}"},
-        {[&] { m.ManualDimmingNight1Click(); }, "{S,DM=D}"},
+        {[&] { m.btnS_Reset->click(); }, "{Z}"},
+        {[&] { m.btnS_Clear->click(); }, "{CA}"},
+        {[&] { Menu(m, "ManualDimmingNight1")->trigger(); }, "{S,DM=D}"},
     };
     for (const Command& c : commands) {
       sign.Core().ClearLog();
@@ -561,12 +590,12 @@ class MainTest : public QObject {
                                          << Messages("two words.MSG") << ";;  :  \r\n";
     for (const std::string& file : {seq, sch}) {
       m.fileDialogs.open = [file](QWidget*, const std::string&, const std::string&) { return file; };
-      m.btnOpen_SEQClick(ListKind::Sequence);
+      m.tsSEQ->btnOpen->click();
     }
     (*boxes_)->Clear();
-    m.spdRUN_SEQClick();
+    m.spdRUN_SEQ->click();
     QCOMPARE(m.lstSelected->currentRow(), 1);
-    m.spdRUN_SCHClick();
+    m.spdRUN_SCH->click();
     QCOMPARE(m.strgrdSelected->currentRow(), 1);
     QCOMPARE(m.PC->currentWidget(), m.tsSCH);
     QCOMPARE((*boxes_)->Texts(), (std::vector<std::string>{blank, blank}));
@@ -579,20 +608,20 @@ class MainTest : public QObject {
     m.SetSourceDirectory(folder);
     SelectSource("Hello.MSG");
     (*boxes_)->Clear();
-    m.spdINS_SCHClick();
+    m.spdINS_SCH->click();
     QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"The schedule file cannot keep the path \"" + folder +
                                                           "/Hello.MSG\": a path in it may not hold a line break or \";\"."});
     QCOMPARE(m.Schedule().Rows()[0].file, Messages("b.MSG"));
     (*boxes_)->QueueAnswer(platform::kResultYes);  // begin a new job
-    m.btnNew_SEQClick(ListKind::Sequence);
-    m.spdINS_SEQClick();
+    m.tsSEQ->btnNew->click();
+    m.spdINS_SEQ->click();
     QCOMPARE(m.Sequence().Entries(), std::vector<std::string>{folder + "/Hello.MSG"});
 
     // Nothing reached the sign; the sound sequence does.
     QTest::qWait(1200);  // a job would have started on the timer by now
     QVERIFY(sign.Records().empty());
     (*boxes_)->Clear();
-    RunJob([&] { m.spdRUN_SEQClick(); });
+    RunJob([&] { m.spdRUN_SEQ->click(); });
     std::vector<std::string> expected = {"WAKEUP"};
     for (const std::string& t : MessageRecords(folder + "/Hello.MSG")) expected.push_back(t);
     expected.push_back("{RX,HELLO}");
@@ -615,32 +644,32 @@ class MainTest : public QObject {
     TfrmMain& m = Start();
     m.Link().Runner()->SetTcpPortForTests(port);
     SelectSource("Openings 2024.MSG");
-    m.spdINS_SEQClick();
+    m.spdINS_SEQ->click();
     SelectSource("b.MSG");
-    m.spdINS_SEQClick();
+    m.spdINS_SEQ->click();
     m.lstSelected->setCurrentRow(0);
     SelectSource("Specials for June.MSG");
-    m.spdREP_SEQClick();
+    m.spdREP_SEQ->click();
     SelectSource("Openings 2024.MSG");
-    m.spdINS_SCHClick();
+    m.spdINS_SCH->click();
     SelectSource("Specials for June.MSG");
-    m.spdINS_SCHClick();
+    m.spdINS_SCH->click();
     m.strgrdSelected->setCurrentCell(0, 0);
     SelectSource("Openings 2024.MSG");
-    m.spdREP_SCHClick();
+    m.spdREP_SCH->click();
     QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{});
     QCOMPARE(m.Sequence().Entries(), (std::vector<std::string>{Messages("Specials for June.MSG"), Messages("b.MSG")}));
     QCOMPARE(m.Schedule().Rows()[0].file, Messages("Openings 2024.MSG"));
     WhenModal<ctlapp::TfrmSchSetup>([](ctlapp::TfrmSchSetup* d) {
-      d->DateItemClick(1);
+      ChooseDate(*d, 1);
       QTest::keyClicks(d->edtD, "1225");
       d->edtT->selectAll();
       QTest::keyClicks(d->edtT, "1030");
       d->btnOk->click();
     });
-    m.spdSetup_SCHClick();
+    m.spdSetup_SCH->click();
 
-    RunJob([&] { m.spdRUN_SEQClick(); });
+    RunJob([&] { m.spdRUN_SEQ->click(); });
     std::vector<std::string> expected = {"WAKEUP"};
     for (const char* name : {"Specials for June.MSG", "b.MSG"})
       for (const std::string& t : MessageRecords(Messages(name))) expected.push_back(t);
@@ -651,7 +680,7 @@ class MainTest : public QObject {
     QCOMPARE(sign.Records()[expected.size() - 2].raw, OnTheLink("{RX,SPECIALS B}"));
 
     sign.Core().ClearLog();
-    RunJob([&] { m.spdRUN_SCHClick(); });
+    RunJob([&] { m.spdRUN_SCH->click(); });
     expected = {"WAKEUP"};
     for (const char* name : {"Openings 2024.MSG", "Specials for June.MSG"})
       for (const std::string& t : MessageRecords(Messages(name))) expected.push_back(t);
@@ -683,9 +712,9 @@ class MainTest : public QObject {
       std::ofstream(sch, std::ios::binary) << Messages("Welcome.MSG") << ";MON;08:00\r\n"
                                            << Messages("Offer.MSG") << ";;\r\n"
                                            << Messages("Closing.MSG") << ";" << date << ";10:00\r\n";
-      m.btnOpen_SEQClick(ListKind::Schedule);
+      m.tsSCH->btnOpen->click();
       (*boxes_)->Clear();
-      m.spdRUN_SCHClick();
+      m.spdRUN_SCH->click();
       QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Date format error!"});
       QCOMPARE((*boxes_)->Shown().at(0).type, platform::BoxType::Warning);
       QCOMPARE(m.strgrdSelected->currentRow(), 2);
@@ -699,9 +728,9 @@ class MainTest : public QObject {
     std::ofstream(sch, std::ios::binary) << Messages("Welcome.MSG") << ";02/29;08:00\r\n"
                                          << Messages("Offer.MSG") << ";12-31;09:00\r\n"
                                          << Messages("Closing.MSG") << ";WKD;10:00\r\n";
-    m.btnOpen_SEQClick(ListKind::Schedule);
+    m.tsSCH->btnOpen->click();
     (*boxes_)->Clear();
-    RunJob([&] { m.spdRUN_SCHClick(); });
+    RunJob([&] { m.spdRUN_SCH->click(); });
     const std::string rj = "{RJ,02/29 08:00 WELCOME; 12-31 09:00 OFFER; WKD 10:00 CLOSING}";
     std::vector<std::string> expected = {"WAKEUP"};
     for (const char* f : {"Welcome.MSG", "Offer.MSG", "Closing.MSG"}) {
@@ -735,11 +764,11 @@ class MainTest : public QObject {
     for (int i = 0; i < m.lstSource->count(); ++i) listed << m.lstSource->item(i)->text();
     QCOMPARE(listed, (QStringList{"NEWS.MSG", "ONLYHERE.MSG"}));
     SelectSource("NEWS.MSG");
-    m.spdINS_SEQClick();
+    m.spdINS_SEQ->click();
     SelectSource("ONLYHERE.MSG");
-    m.spdINS_SEQClick();
+    m.spdINS_SEQ->click();
     QCOMPARE(m.Sequence().Entries(), (std::vector<std::string>{blank + "/NEWS.MSG", blank + "/ONLYHERE.MSG"}));
-    RunJob([&] { m.spdRUN_SEQClick(); });
+    RunJob([&] { m.spdRUN_SEQ->click(); });
     std::vector<std::string> expected = {"WAKEUP"};
     for (const char* f : {"/NEWS.MSG", "/ONLYHERE.MSG"}) {
       for (const std::string& t : MessageRecords(blank + f)) expected.push_back(t);
@@ -800,7 +829,7 @@ class MainTest : public QObject {
       QCOMPARE(m.Sequence().Entries(), paths);
       (*boxes_)->Clear();
       sign.Core().ClearLog();
-      RunJob([&] { m.spdRUN_SEQClick(); });
+      RunJob([&] { m.spdRUN_SEQ->click(); });
       std::vector<std::string> records = expected;
       records.push_back("{RX,WELCOME OFFER}");
       records.push_back("{E}");
@@ -819,7 +848,7 @@ class MainTest : public QObject {
     QCOMPARE(m.Schedule().Rows()[1].time, std::string("  :  "));
     (*boxes_)->Clear();
     sign.Core().ClearLog();
-    RunJob([&] { m.spdRUN_SCHClick(); });
+    RunJob([&] { m.spdRUN_SCH->click(); });
     expected.push_back("{RJ,DLY 08:00 WELCOME OFFER}");
     expected.push_back("{E}");
     QVERIFY(sign.WaitForRecords(expected.size(), std::chrono::milliseconds(2000)));
@@ -832,14 +861,17 @@ class MainTest : public QObject {
     TfrmMain& m = Start();
     bool dialled = false;
     m.showDialUp = [&](TfrmMain&) { dialled = true; };
-    m.spdDialClick();
+    m.spdDial->click();
+    // Hang Up stays disabled until a dial connects; its handler's own check is
+    // what a line switched to TCP/IP after a dial meets.
+    QVERIFY(!m.spdHangUp->isEnabled());
     m.spdHangUpClick();
     QCOMPARE((*boxes_)->Texts(), (std::vector<std::string>{"Please active RS232 mode first.",
                                                             "Please active RS232 mode first."}));
     QVERIFY(!dialled);
 
     (*boxes_)->QueueAnswer(platform::kResultNo);
-    m.Exit1Click();
+    Menu(m, "Exit1")->trigger();
     QVERIFY(m.isVisible());
     QCOMPARE((*boxes_)->Texts().back(), std::string("Are you sure to quit?"));
     (*boxes_)->QueueAnswer(platform::kResultYes);
@@ -901,9 +933,9 @@ class MainTest : public QObject {
                                                            "/no-such-tty does not exist (is the device plugged in?)"});
     bool dialled = false;
     m.showDialUp = [&](TfrmMain&) { dialled = true; };
-    m.spdDialClick();
+    m.spdDial->click();
     QVERIFY(dialled);
-    RunJob([&] { m.btnS_ResetClick(); }, false);
+    RunJob([&] { m.btnS_Reset->click(); }, false);
     QCOMPARE((*boxes_)->Texts().back(), "Simulated sign: Sended fail !!\nCOM1: " + programDir_ +
                                             "/no-such-tty does not exist (is the device plugged in?)");
     qunsetenv("LEDSIGN_COM1");
@@ -926,8 +958,8 @@ class MainTest : public QObject {
     QVERIFY((*boxes_)->Texts().empty());
     m.cboID->setCurrentIndex(7);
     SelectSource("Offer.MSG");
-    m.spdINS_SEQClick();
-    RunJob([&] { m.spdRUN_SEQClick(); });
+    m.spdINS_SEQ->click();
+    RunJob([&] { m.spdRUN_SEQ->click(); });
     const std::vector<std::string> offer = MessageRecords(Messages("Offer.MSG"));
     QCOMPARE(offer.size(), std::size_t{2});
     QVERIFY(sign.WaitForRecords(6, std::chrono::milliseconds(2000)));
@@ -960,7 +992,7 @@ class MainTest : public QObject {
     QVERIFY(modem.ModemStarted());
     signsim::SignSim second;
     QVERIFY(testsupport::ReplugCom1(*first, port, second));
-    RunJob([&] { m.btnS_ResetClick(); });
+    RunJob([&] { m.btnS_Reset->click(); });
     QVERIFY(second.WaitForRecords(3, std::chrono::milliseconds(2000)));
     QCOMPARE(second.Records()[1].text, std::string("{Z}"));
     QVERIFY(!port.DeviceFailed());
@@ -1002,7 +1034,7 @@ class MainTest : public QObject {
     QVERIFY(m.spdHangUp->isEnabled());
     const std::size_t before = modem.ReceivedBytes().size();
     (*boxes_)->Clear();
-    RunJob([&] { m.btnS_ResetClick(); }, false);
+    RunJob([&] { m.btnS_Reset->click(); }, false);
     QCOMPARE(modem.ReceivedBytes().size() - before, options.dropCarrierAfter);
     QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Simulated sign: Sended fail !!\nrecord 2 of " +
                                                         m.Link().WindowsDir() +
@@ -1164,14 +1196,14 @@ class MainTest : public QObject {
       d->cboPort->setCurrentIndex(2);
       d->btnSave->click();
     });
-    m.ParameterSetup1Click();
+    Menu(m, "ParameterSetup1")->trigger();
     const std::string reason = missing + " does not exist (is the device plugged in?)";
     QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Serial Port setup error!\n" + reason});
     QVERIFY(!port.Open());
 
     (*boxes_)->Clear();
     const std::size_t before = modem.ReceivedBytes().size();
-    RunJob([&] { m.btnS_ResetClick(); }, false);
+    RunJob([&] { m.btnS_Reset->click(); }, false);
     QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Simulated sign: Sended fail !!\nCOM3: " + reason});
     QCOMPARE(modem.ReceivedBytes().size(), before);
     main_.reset();
@@ -1183,11 +1215,11 @@ class MainTest : public QObject {
     Fresh(false);
     TfrmMain& m = Start();
     SelectSource("Welcome.MSG");
-    m.spdINS_SEQClick();  // the sequence is modified, the schedule is not
+    m.spdINS_SEQ->click();  // the sequence is modified, the schedule is not
     const std::string sch = Messages("a.sch");
     std::ofstream(sch, std::ios::binary) << Messages("Offer.MSG") << ";MON;08:00\r\n";
     m.fileDialogs.open = [&](QWidget*, const std::string&, const std::string&) { return sch; };
-    m.btnOpen_SEQClick(ListKind::Sequence);
+    m.tsSEQ->btnOpen->click();
     QVERIFY((*boxes_)->Texts().empty());
     QCOMPARE(m.Schedule().Rows()[0].date, std::string("MON"));
 
@@ -1195,7 +1227,7 @@ class MainTest : public QObject {
     std::string title;
     std::string ext;
     AnswerSaveAs(m, messagesDir_ + "/Copy", title, ext);
-    m.btnSaveAs_SEQClick(ListKind::Schedule);
+    m.tsSCH->btnSaveAs->click();
     QCOMPARE(title, std::string("Save As Schedule File"));
     QCOMPARE(ext, std::string("sch"));
     QCOMPARE(ReadBytes(messagesDir_ + "/Copy.sch"), Messages("Offer.MSG") + ";MON;08:00\r\n");
@@ -1207,18 +1239,18 @@ class MainTest : public QObject {
     std::ofstream(seq, std::ios::binary) << Messages("Offer.MSG") << "\r\n";
     m.fileDialogs.open = [&](QWidget*, const std::string&, const std::string&) { return seq; };
     (*boxes_)->QueueAnswer(platform::kResultNo);
-    m.btnOpen_SEQClick(ListKind::Schedule);
+    m.tsSCH->btnOpen->click();
     QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"File has been changed. Do you want to save?"});
     QCOMPARE(m.Sequence().Entries(), std::vector<std::string>{Messages("Offer.MSG")});
     QVERIFY(!fs::exists(Messages("new.seq")));
 
     // Empty asks first; Save of an empty sequence writes nothing and keeps " *".
     (*boxes_)->QueueAnswer(platform::kResultYes);
-    m.spdClearAll_SEQClick();
+    m.spdClearAll_SEQ->click();
     QVERIFY(m.Sequence().Empty());
     QCOMPARE(m.palTitle_SEQ->text(), QString("b.seq *"));
     fs::remove(seq);
-    m.btnSave_SEQClick(ListKind::Sequence);
+    m.tsSEQ->btnSave->click();
     QVERIFY(!fs::exists(seq));
     QCOMPARE(m.palTitle_SEQ->text(), QString("b.seq *"));
   }
@@ -1237,17 +1269,17 @@ class MainTest : public QObject {
     const Word words[] = {{2, "DLY"}, {3, "SUN"}, {4, "MON"},  {5, "TUE"},  {6, "WED"}, {7, "THU"},
                           {8, "FRI"}, {9, "SAT"}, {10, "M-F"}, {11, "WKD"}};
     for (const Word& w : words) {
-      d.DateItemClick(w.tag);
+      ChooseDate(d, w.tag);
       QVERIFY(!d.DateEditable());
       QVERIFY(d.edtD->inputMask().isEmpty());
       QCOMPARE(d.DateCell(), std::string(w.word));
     }
     QCOMPARE(d.pmuDate->actions().size(), 11);
     QCOMPARE(d.pmuDate->actions().at(9)->text(), QString("Mon - Fri"));
-    d.DateItemClick(1);  // a typed date again: editable and empty
+    ChooseDate(d, 1);  // a typed date again: editable and empty
     QVERIFY(d.DateEditable());
     QCOMPARE(d.DateCell(), std::string());  // the untouched mask is no date
-    d.btnClearClick();
+    d.btnClear->click();
     QVERIFY(!d.DateEditable());
     QCOMPARE(d.DateCell(), std::string());
     QCOMPARE(d.TimeCell(), std::string("  :  "));
@@ -1268,8 +1300,22 @@ class MainTest : public QObject {
     d.Prepare("\xE5\xA4\xA7", "08:00");
     QCOMPARE(d.edtD->text(), QString::fromUtf16(u"\u5927"));
     QCOMPARE(d.DateCell(), std::string("\xE5\xA4\xA7"));
-    d.DateItemClick(2);  // a day word chosen over it
+    ChooseDate(d, 2);  // a day word chosen over it
     QCOMPARE(d.DateCell(), std::string("DLY"));
+  }
+
+  // A folder whose name is not UTF-8 (made on another system) cannot be shown
+  // in the tree: the dialog highlights the nearest folder above it, as the
+  // file dialogs start there, and gives that one back, not the tree's root.
+  void theDirectoryDialogHighlightsTheNearestFolderItCanShow() {
+    Fresh(false);
+    ctlapp::TFRMSelDir d;
+    const std::string raw = programDir_ + "/Zo\xEB";
+    fs::create_directories(raw);
+    d.SetDirectory(raw);
+    QCOMPARE(d.Directory(), programDir_);
+    d.SetDirectory(programDir_ + "/messages");
+    QCOMPARE(d.Directory(), programDir_ + "/messages");
   }
 
   // "Directory" makes the chosen directory the working one: the file dialogs
@@ -1281,19 +1327,19 @@ class MainTest : public QObject {
     fs::create_directories(chosen);
     WhenModal<ctlapp::TFRMSelDir>([&](ctlapp::TFRMSelDir* d) {
       d->SetDirectory(chosen);
-      d->btnOkClick();
+      d->btnOk->click();
     });
-    m.spdChgDirClick();
+    m.spdChgDir->click();
     QCOMPARE(m.palLocation->text(), QString::fromStdString("Location: " + chosen));
     QCOMPARE(QDir::currentPath().toStdString(), chosen);
     std::ofstream(chosen + "/Here.MSG", std::ios::binary) << "x";
-    m.spdRefreshClick();
+    m.spdRefresh->click();
     SelectSource("Here.MSG");
-    m.spdINS_SEQClick();
+    m.spdINS_SEQ->click();
     std::string title;
     std::string ext;
     AnswerSaveAs(m, "relative.seq", title, ext);
-    m.btnSaveAs_SEQClick(ListKind::Sequence);
+    m.tsSEQ->btnSaveAs->click();
     QVERIFY(fs::exists(chosen + "/relative.seq"));
     QVERIFY(!fs::exists(Messages("relative.seq")));
   }
@@ -1303,9 +1349,9 @@ class MainTest : public QObject {
     Fresh(false);
     TfrmMain& m = Start();
     SelectSource("Welcome.MSG");
-    m.spdINS_SCHClick();
-    m.spdINS_SCHClick();
-    m.spdINS_SCHClick();
+    m.spdINS_SCH->click();
+    m.spdINS_SCH->click();
+    m.spdINS_SCH->click();
     m.Schedule().SetCurrent(2);
     m.RenderSchedule();
     const std::string sch = Messages("three.sch");
@@ -1314,7 +1360,7 @@ class MainTest : public QObject {
                                          << Messages("Welcome.MSG") << ";WED;10:00\r\n";
     m.fileDialogs.open = [&](QWidget*, const std::string&, const std::string&) { return sch; };
     (*boxes_)->QueueAnswer(platform::kResultNo);  // the save question for the modified schedule
-    m.btnOpen_SEQClick(ListKind::Schedule);
+    m.tsSCH->btnOpen->click();
     QCOMPARE(m.Schedule().Current(), 0);
     QCOMPARE(m.strgrdSelected->currentRow(), 0);
   }
@@ -1327,10 +1373,12 @@ class MainTest : public QObject {
     QVERIFY(!m.spdRUN_SCH->isEnabled());  // row 1 holds no file
     m.Schedule().SetCurrent(1);
     m.RenderSchedule();
+    // The move buttons are disabled while row 1 is empty: the handler alone.
+    QVERIFY(!m.spdDec_SCH->isEnabled());
     m.spdDec_SCHClick();
     QCOMPARE(m.Schedule().Rows()[0].file, Messages("Offer.MSG"));
     QVERIFY(m.spdRUN_SCH->isEnabled());
-    m.spdInc_SCHClick();
+    m.spdInc_SCH->click();
     QVERIFY(!m.spdRUN_SCH->isEnabled());
     // A drag of the header's row 2 onto row 1.
     m.strgrdSelected->verticalHeader()->moveSection(1, 0);
@@ -1346,7 +1394,7 @@ class MainTest : public QObject {
     OpenGapSchedule(m);
     QCOMPARE(m.Schedule().Current(), 0);
     SelectSource("Welcome.MSG");
-    m.spdINS_SCHClick();
+    m.spdINS_SCH->click();
     QCOMPARE(m.Schedule().Rows().size(), std::size_t{2});
     QCOMPARE(m.Schedule().Rows()[0].file, Messages("Welcome.MSG"));
     QCOMPARE(m.Schedule().Rows()[1].file, Messages("Offer.MSG"));
@@ -1354,7 +1402,7 @@ class MainTest : public QObject {
     QCOMPARE(m.Schedule().Rows()[1].time, std::string("08:00"));
     QCOMPARE(m.strgrdSelected->item(1, 0)->text().toStdString(), Messages("Offer.MSG"));
     // With a filled row current the entry goes to a new last row.
-    m.spdINS_SCHClick();
+    m.spdINS_SCH->click();
     QCOMPARE(m.Schedule().Rows().size(), std::size_t{3});
     QCOMPARE(m.Schedule().Rows()[0].file, Messages("Welcome.MSG"));
     QCOMPARE(m.Schedule().Rows()[2].file, Messages("Welcome.MSG"));
@@ -1369,7 +1417,7 @@ class MainTest : public QObject {
     std::ofstream(sch, std::ios::binary) << Messages("Welcome.MSG") << ";DLY;07:00\r\n"
                                          << Messages("Offer.MSG") << ";MON;08:00\r\n";
     m.fileDialogs.open = [&](QWidget*, const std::string&, const std::string&) { return sch; };
-    m.btnOpen_SEQClick(ListKind::Schedule);
+    m.tsSCH->btnOpen->click();
     QCOMPARE(m.palTitle_SCH->text(), QString("two.sch"));
     m.strgrdSelected->verticalHeader()->moveSection(1, 0);
     QCOMPARE(m.Schedule().Rows()[0].file, Messages("Offer.MSG"));
@@ -1390,12 +1438,12 @@ class MainTest : public QObject {
     Fresh(false);
     TfrmMain& m = Start();
     SelectSource("Welcome.MSG");
-    m.spdINS_SEQClick();
+    m.spdINS_SEQ->click();
     const std::string sch = Messages("one.sch");
     std::ofstream(sch, std::ios::binary) << Messages("Offer.MSG") << ";MON;08:00\r\n";
     m.fileDialogs.open = [&](QWidget*, const std::string&, const std::string&) { return sch; };
-    m.btnOpen_SEQClick(ListKind::Schedule);
-    m.spdINS_SCHClick();
+    m.tsSCH->btnOpen->click();
+    m.spdINS_SCH->click();
     QCOMPARE(m.palTitle_SCH->text(), QString("one.sch *"));
     // A folder that cannot be written into (here a file stands where the folder would be).
     const std::string blocked = Messages("Welcome.MSG");
@@ -1421,8 +1469,8 @@ class MainTest : public QObject {
     QCOMPARE(m.Sequence().fileName, std::string("new.seq"));
     QCOMPARE(m.Schedule().fileName, sch);
     // A plain Save goes to the old names.
-    m.btnSave_SEQClick(ListKind::Sequence);
-    m.btnSave_SEQClick(ListKind::Schedule);
+    m.tsSEQ->btnSave->click();
+    m.tsSCH->btnSave->click();
     QCOMPARE(ReadBytes(Messages("new.seq")), Messages("Welcome.MSG") + "\r\n");
     QCOMPARE(ReadBytes(sch), Messages("Offer.MSG") + ";MON;08:00\r\n" + Messages("Welcome.MSG") + ";;  :  \r\n");
     QCOMPARE(m.palTitle_SEQ->text(), QString("new.seq"));
@@ -1434,7 +1482,7 @@ class MainTest : public QObject {
     Fresh(false);
     TfrmMain& m = Start();
     SelectSource("Welcome.MSG");
-    m.spdINS_SEQClick();
+    m.spdINS_SEQ->click();
     (*boxes_)->Clear();
     (*boxes_)->QueueAnswer(platform::kResultYes);     // quit
     (*boxes_)->QueueAnswer(platform::kResultCancel);  // save the sequence?
@@ -1456,7 +1504,7 @@ class MainTest : public QObject {
     Fresh(false);
     TfrmMain& m = Start();
     SelectSource("Welcome.MSG");
-    m.spdINS_SCHClick();  // no date or time: validation refuses the save
+    m.spdINS_SCH->click();  // no date or time: validation refuses the save
     (*boxes_)->Clear();
     (*boxes_)->QueueAnswer(platform::kResultYes);  // quit
     (*boxes_)->QueueAnswer(platform::kResultYes);  // save the schedule
@@ -1482,9 +1530,9 @@ class MainTest : public QObject {
     TfrmMain& m = Start();
     m.Link().Runner()->SetTcpPortForTests(port);
     SelectSource("Broken.MSG");
-    m.spdINS_SEQClick();
+    m.spdINS_SEQ->click();
     (*boxes_)->Clear();
-    RunJob([&] { m.spdRUN_SEQClick(); }, false);
+    RunJob([&] { m.spdRUN_SEQ->click(); }, false);
     const std::vector<std::string> texts = (*boxes_)->Texts();
     QVERIFY(texts.size() >= 2);
     const std::string refusal =
@@ -1522,12 +1570,12 @@ class MainTest : public QObject {
 
     SelectSource(QString::fromUtf16(u"caf\u00E9.MSG"));
     QCOMPARE(m.SelectedSourcePath(), latin1);
-    m.spdRefreshClick();  // the selection stays on the same file
+    m.spdRefresh->click();  // the selection stays on the same file
     QCOMPARE(m.SelectedSourcePath(), latin1);
     QVERIFY(m.spdINS_SEQ->isEnabled());
-    m.spdINS_SEQClick();
+    m.spdINS_SEQ->click();
     SelectSource(QString::fromUtf16(u"Zo\u00EB.MSG"));
-    m.spdINS_SEQClick();
+    m.spdINS_SEQ->click();
     QCOMPARE(m.Sequence().Entries(), (std::vector<std::string>{latin1, utf8}));
     QCOMPARE(m.lstSelected->item(0)->text(), shownFolder + QString::fromUtf16(u"/caf\u00E9.MSG"));
 
@@ -1545,7 +1593,7 @@ class MainTest : public QObject {
         }
         QMetaObject::invokeMethod(d, "accept");
       });
-      m.btnSaveAs_SEQClick(ListKind::Sequence);
+      m.tsSEQ->btnSaveAs->click();
       QCOMPARE(offered, QString::fromUtf16(u"Schilder f\u00FCr Zo\u00EB/new.seq"));
     }
     QCOMPARE(ReadBytes(folder + "/new.seq"), latin1 + "\r\n" + utf8 + "\r\n");
@@ -1554,7 +1602,7 @@ class MainTest : public QObject {
     QCOMPARE(m.palTitle_SEQ->text(), QString("Week.seq"));
 
     (*boxes_)->Clear();
-    RunJob([&] { m.spdRUN_SEQClick(); });
+    RunJob([&] { m.spdRUN_SEQ->click(); });
     std::vector<std::string> expected = {"WAKEUP"};
     for (const std::string& p : {latin1, utf8}) {
       for (const std::string& t : MessageRecords(p)) expected.push_back(t);
@@ -1569,7 +1617,7 @@ class MainTest : public QObject {
     SelectSource(QString::fromUtf16(u"caf\u00E9.MSG"));
     const std::size_t before = sign.Records().size();
     WhenModal<ctlapp::TfrmIntOpt>([](ctlapp::TfrmIntOpt* d) { d->btnOk->click(); });
-    RunJob([&] { m.spdInterruptClick(); });
+    RunJob([&] { m.spdInterrupt->click(); });
     QVERIFY(sign.WaitForRecords(before + 1 + MessageRecords(latin1).size() + 2, std::chrono::milliseconds(2000)));
     const auto records = sign.Records();
     QCOMPARE(records[records.size() - 2].text, std::string("{RI,caf\xE9,00}"));
@@ -1600,7 +1648,7 @@ class MainTest : public QObject {
         QMetaObject::invokeMethod(d, "done", Q_ARG(int, QDialog::Accepted));
       });
       (*boxes_)->Clear();
-      m.btnOpen_SEQClick(seq ? ListKind::Sequence : ListKind::Schedule);
+      (seq ? m.tsSEQ : m.tsSCH)->btnOpen->click();
       QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{});
       if (seq) {
         QCOMPARE(m.Sequence().Entries(), std::vector<std::string>{latin1});
@@ -1630,7 +1678,7 @@ class MainTest : public QObject {
       d->tblIP->item(0, 0)->setText(name);
       d->btnSave->click();
     });
-    m.ParameterSetup1Click();
+    Menu(m, "ParameterSetup1")->trigger();
     QCOMPARE(m.cboSigns->currentText(), name);
     const std::string ini = programDir_ + "/SML_WIN.INI";
     QCOMPARE(platform::ReadProfileString(ini, "SIGN 1", "Name").value_or("?"),
@@ -1645,7 +1693,7 @@ class MainTest : public QObject {
     });
     controller::JobRunner* runner = m.Link().Runner();
     QSignalSpy finished(runner, &controller::JobRunner::jobFinished);
-    m.btnS_ResetClick();
+    m.btnS_Reset->click();
     const bool done = finished.wait(15000);
     platform::InstallBoxes(recording);
     QVERIFY(done);
@@ -1660,7 +1708,7 @@ class MainTest : public QObject {
       shown = d->tblIP->item(0, 0)->text();
       d->btnCancel->click();
     });
-    again.ParameterSetup1Click();
+    Menu(again, "ParameterSetup1")->trigger();
     QCOMPARE(shown, name);
   }
 
@@ -1681,7 +1729,7 @@ class MainTest : public QObject {
     QVERIFY(byTheEditor.find("PORT=1\r\n") != std::string::npos);
 
     WhenModal<controller::TfrmParam>([](controller::TfrmParam* d) { d->btnSave->click(); });
-    m.ParameterSetup1Click();
+    Menu(m, "ParameterSetup1")->trigger();
     QCOMPARE(ReadBytes(ini), byTheEditor);
 
     WhenModal<controller::TfrmParam>([](controller::TfrmParam* d) {
@@ -1689,7 +1737,7 @@ class MainTest : public QObject {
       d->cboSpeed->setCurrentIndex(7);
       d->btnSave->click();
     });
-    m.ParameterSetup1Click();
+    Menu(m, "ParameterSetup1")->trigger();
     std::string expected = byTheEditor;
     const std::string sign2 = "[SIGN 2]\r\nName=\r\n", speed = "SPEED=6\r\n";
     QVERIFY(expected.find(sign2) != std::string::npos && expected.find(speed) != std::string::npos);
@@ -1699,26 +1747,63 @@ class MainTest : public QObject {
     QVERIFY((*boxes_)->Texts().empty());
   }
 
+  // Remove takes the sequence's entry at once; on the schedule it asks the
+  // question of Empty first, although only one row goes.
+  void removeAsksOnTheSchedulePageOnly() {
+    Fresh(false);
+    TfrmMain& m = Start();
+    SelectSource("Welcome.MSG");
+    m.spdINS_SEQ->click();
+    m.spdINS_SCH->click();
+    SelectSource("Offer.MSG");
+    m.spdINS_SCH->click();
+    (*boxes_)->Clear();
+    m.spdRemove_SEQ->click();
+    QVERIFY(m.Sequence().Empty());
+    QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{});
+
+    m.strgrdSelected->setCurrentCell(0, 0);
+    (*boxes_)->QueueAnswer(platform::kResultNo);
+    m.spdRemove_SCH->click();
+    QCOMPARE(m.Schedule().Rows().size(), std::size_t{2});
+    (*boxes_)->QueueAnswer(platform::kResultYes);
+    m.spdRemove_SCH->click();
+    QCOMPARE(m.Schedule().Rows().size(), std::size_t{1});
+    QCOMPARE(m.Schedule().Rows()[0].file, Messages("Offer.MSG"));
+    QCOMPARE(m.strgrdSelected->rowCount(), 1);
+    QCOMPARE(m.palTitle_SCH->text(), QString("new.sch *"));
+    const std::string question = "Are you sure to clear all message files?";
+    QCOMPARE((*boxes_)->Texts(), (std::vector<std::string>{question, question}));
+  }
+
   void screenshotOfTheMainWindow() {
     Fresh(true);
     TfrmMain& m = Start();
     SelectSource("Welcome.MSG");
-    m.spdINS_SEQClick();
+    m.spdINS_SEQ->click();
     SelectSource("Offer.MSG");
-    m.spdINS_SEQClick();
+    m.spdINS_SEQ->click();
     m.resize(1100, 680);
     QApplication::processEvents();
     const QString dir = SCREENSHOT_DIR;
     QDir().mkpath(dir);
-    const QString path = dir + "/marvanex-main.png";
-    QVERIFY(m.grab().save(path));
-    qInfo("main window screenshot: %s", qPrintable(path));
+    const QImage main = m.grab().toImage();
+    QCOMPARE(main.size(), m.size() * main.devicePixelRatio());
+    // Each entry is drawn in its row of the list; below the last one, nothing.
+    QVERIFY(DarkPixels(main, m, m.lstSelected->viewport(), m.lstSelected->visualItemRect(m.lstSelected->item(1))) > 0);
+    const QRect row = m.lstSelected->visualItemRect(m.lstSelected->item(1));
+    QCOMPARE(DarkPixels(main, m, m.lstSelected->viewport(), row.translated(0, 3 * row.height())), 0);
+    QVERIFY(main.save(dir + "/marvanex-main.png"));
     m.PC->setCurrentWidget(m.tsSCH);
     SelectSource("Closing.MSG");
-    m.spdINS_SCHClick();
+    m.spdINS_SCH->click();
     QApplication::processEvents();
-    QVERIFY(m.grab().save(dir + "/marvanex-schedule.png"));
-    qInfo("schedule page screenshot: %s", qPrintable(dir + "/marvanex-schedule.png"));
+    const QImage schedule = m.grab().toImage();
+    // The grid's first row shows the file; the page is another picture.
+    const QRect cell = m.strgrdSelected->visualItemRect(m.strgrdSelected->item(0, 0));
+    QVERIFY(DarkPixels(schedule, m, m.strgrdSelected->viewport(), cell) > 0);
+    QVERIFY(schedule != main);
+    QVERIFY(schedule.save(dir + "/marvanex-schedule.png"));
   }
 };
 

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "common/LinkSettingBoxes.h"
 #include "common/Util.h"
 #include "platform/QtText.h"
 
@@ -65,7 +66,6 @@ TfrmParam::TfrmParam(QWidget* parent) : QDialog(parent) {
   cboIsTCP->addItems({"RS 232", "TCP / IP"});
   commForm->addRow("Kind:", cboIsTCP);
   cboTime = new QComboBox;
-  cboTime->addItems({"12H", "24H"});
   commForm->addRow("&Time Format", cboTime);
   chkCRC = new QCheckBox("&CRC Check");
   commForm->addRow(chkCRC);
@@ -79,11 +79,10 @@ TfrmParam::TfrmParam(QWidget* parent) : QDialog(parent) {
   auto* rs232 = new QWidget;
   auto* rsForm = new QFormLayout(rs232);
   cboPort = new QComboBox;
-  cboPort->addItems({"COM1", "COM2", "COM3", "COM4"});
   rsForm->addRow("&Serial Port", cboPort);
   cboSpeed = new QComboBox;
-  for (int baud : BaudTable) cboSpeed->addItem(QString("%1 bps").arg(baud));
   rsForm->addRow("S&peed", cboSpeed);
+  settings::FillLinkSettingBoxes(cboPort, cboSpeed, cboTime);
   pages->addTab(rs232, "RS232");
 
   tblIP = new QTableWidget(kSignEntries, 3);

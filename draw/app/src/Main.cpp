@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,7 +12,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <filesystem>
 
 #include "common/Util.h"
 #include "draw/LogoPanel.h"
@@ -37,6 +34,7 @@
 #include "common/LinkSettings.h"
 #include "platform/Directories.h"
 #include "platform/ExceptionReport.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
 #include "platform/QtText.h"
 
@@ -57,52 +55,27 @@ QToolButton* RowButton(QWidget* parent, const char* name, const char* text) {
 
 }  // namespace
 
-std::unique_ptr<QFileDialog> LogoFileDialog(QWidget* parent, bool save, const std::string& initial) {
+platform::FileDialogSpec LogoFileDialog(bool save) {
+  using Spec = platform::FileDialogSpec;
   // Qt's own dialog compares names with the filter ignoring case, so *.log
-  // lists X.LOG too. The open dialog starts in the directory of "dir/*.LOG".
-  // It starts in a folder Qt can enter, and is given the whole path: a dialog
-  // that cannot enter a folder whose name is not UTF-8 opens on the folder
-  // above it and offers "folder/name" from there.
-  const QFileInfo start(Q(initial));
-  const std::string folder = std::filesystem::path(initial).parent_path().string();
-  auto dialog = std::make_unique<QFileDialog>(parent, save ? "Save As" : "Open",
-                                              platform::DialogFolder(folder), "LOGO files (*.log)");
-  if (!initial.empty() && !start.fileName().contains('*')) dialog->selectFile(start.absoluteFilePath());
-  dialog->setObjectName(save ? "SaveDialog" : "OpenDialog");
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
-  dialog->setDefaultSuffix("LOG");
-  if (save) {
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-  } else {
-    dialog->setFileMode(QFileDialog::ExistingFile);
-  }
-  return dialog;
+  // lists X.LOG too.
+  Spec spec = save ? Spec::Save("Save As", "LOGO files (*.log)", "LOG") : Spec::Open("Open", "LOGO files (*.log)", "LOG");
+  spec.objectName = save ? "SaveDialog" : "OpenDialog";
+  spec.qtOwnDialog = true;
+  return spec;
 }
-
-namespace {
-
-// The chosen path, under the bytes of the path the dialog was offered.
-std::string Run(QFileDialog& dialog, const std::string& offered) {
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
-  return platform::PathFromQt(dialog.selectedFiles().first(), offered);
-}
-
-}  // namespace
 
 FileDialogs QtFileDialogs() {
   FileDialogs d;
+  // The open dialog starts in the directory of "dir/*.LOG".
   d.openLogo = [](QWidget* parent, const std::string& initial) {
-    return Run(*LogoFileDialog(parent, false, initial), initial);
+    return platform::RunFileDialog(parent, LogoFileDialog(false), initial);
   };
   d.saveLogo = [](QWidget* parent, const std::string& current) {
-    return Run(*LogoFileDialog(parent, true, current), current);
+    return platform::RunFileDialog(parent, LogoFileDialog(true), current);
   };
-  d.openBitmap = [](QWidget* parent) {
-    const std::string here = platform::CurrentDirectory();
-    auto dialog = draw::BitmapFileDialog(parent);
-    dialog->setDirectory(platform::DialogFolder(here));
-    return Run(*dialog, here);
-  };
+  // In the working directory.
+  d.openBitmap = [](QWidget* parent) { return platform::RunFileDialog(parent, draw::BitmapFileDialog()); };
   return d;
 }
 
@@ -117,7 +90,7 @@ class ZoomHook : public draw::ZoomHost {
   draw::ZoomWindow& zoom_;
 };
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
+TfrmMain::TfrmMain(QWidget* parent) : StartUpWindow(parent) {
   setObjectName("frmMain");
   setWindowTitle("Tessaly Signal Works, Inc.");
   setFont(QFont("Times New Roman"));
@@ -398,16 +371,8 @@ void TfrmMain::FormCreate() {
   fontBoxes_->Refresh();
 }
 
-bool TfrmMain::event(QEvent* e) {
-  const bool handled = QMainWindow::event(e);
-  if (e->type() == QEvent::WindowActivate && !startedUp_) Guarded([&] { FormActivate(); });
-  return handled;
-}
-
 void TfrmMain::FormActivate() {
-  if (startedUp_) return;
-  // Marked first: a later activation (after a box this raises) runs nothing.
-  startedUp_ = true;
+  if (!BeginStartUp()) return;
   windowsDir_ = platform::SystemDirectory();
   // The directory keeps its case: the file system tells names apart by it.
   programDir_ = platform::ProgramDirectory();
@@ -457,7 +422,7 @@ void TfrmMain::About1Click() { frmAbout->exec(); }
 
 bool TfrmMain::FormCloseQuery() {
   if (logos_.AskSaveChanges() == platform::kResultCancel) return false;
-  if (!startedUp_) return true;
+  if (!StartedUp()) return true;
   // Nothing of the drawing is lost: the text is committed and the cell edits
   // reach the view before it is kept.
   CommitTextBox();

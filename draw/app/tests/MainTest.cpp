@@ -123,7 +123,7 @@ class DrawMainTest : public QObject {
 
   void theLogoFilterListsLogoFilesInEitherCase() {
     for (const char* name : {"A.LOG", "b.log", "c.Log", "d.txt", "e.LOGX"}) std::ofstream(workDir_ / name) << "x";
-    auto dialog = drawapp::LogoFileDialog(nullptr, false, (workDir_ / "*.LOG").string());
+    auto dialog = platform::MakeFileDialog(nullptr, drawapp::LogoFileDialog(false), (workDir_ / "*.LOG").string());
     QCOMPARE(dialog->directory().absolutePath(), QString::fromStdString(workDir_.string()));
     QCOMPARE(dialog->defaultSuffix(), QString("LOG"));
     auto* files = dialog->findChild<QFileSystemModel*>();
@@ -134,7 +134,7 @@ class DrawMainTest : public QObject {
     for (int row = 0; row < files->rowCount(root); ++row) listed << files->index(row, 0, root).data().toString();
     listed.sort();
     QCOMPARE(listed, (QStringList{"A.LOG", "b.log", "c.Log"}));
-    QVERIFY(!drawapp::LogoFileDialog(nullptr, true, "x")->testOption(QFileDialog::DontConfirmOverwrite));
+    QVERIFY(!platform::MakeFileDialog(nullptr, drawapp::LogoFileDialog(true), "x")->testOption(QFileDialog::DontConfirmOverwrite));
   }
 
   void startUpSetsTheViewsFromTheDrawingArea() {

@@ -4,14 +4,12 @@ namespace draw {
 
 QString BitmapFileFilter() { return "BMP files (*.bmp *.BMP);;All files (*)"; }
 
-std::unique_ptr<QFileDialog> BitmapFileDialog(QWidget* parent) {
-  auto dialog = std::make_unique<QFileDialog>(parent, "Load BMP files", QString(), BitmapFileFilter());
-  dialog->setObjectName("OpenBMP");
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
-  dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setDefaultSuffix("BMP");
-  return dialog;
+platform::FileDialogSpec BitmapFileDialog() {
+  using Spec = platform::FileDialogSpec;
+  Spec spec = Spec::Open("Load BMP files", BitmapFileFilter().toStdString(), "BMP");
+  spec.objectName = "OpenBMP";
+  spec.qtOwnDialog = true;
+  return spec;
 }
 
 }  // namespace draw

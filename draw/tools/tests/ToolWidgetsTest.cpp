@@ -2,6 +2,7 @@
 // the clipping box widget, the frame keys and the colour box.
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -221,7 +222,7 @@ class ToolWidgetsTest : public QObject {
     const QStringList patterns = m.captured(1).split(' ');
     const QStringList found = QDir(dir.path()).entryList(patterns, QDir::Files | QDir::CaseSensitive, QDir::Name);
     QCOMPARE(found, (QStringList{"B.BMP", "a.bmp"}));
-    const auto dialog = BitmapFileDialog(nullptr);
+    const auto dialog = platform::MakeFileDialog(nullptr, BitmapFileDialog(), {});
     QCOMPARE(dialog->objectName(), QString("OpenBMP"));
     QCOMPARE(dialog->windowTitle(), QString("Load BMP files"));
     QCOMPARE(dialog->defaultSuffix(), QString("BMP"));

@@ -6,7 +6,7 @@
 #include "common/SignName.h"
 #include "common/Util.h"
 #include "editor/MessageFile.h"
-#include "platform/AsciiCase.h"
+#include "common/PathNames.h"
 #include "platform/BinaryFile.h"
 #include "platform/Directories.h"
 #include "platform/ExceptionReport.h"
@@ -15,7 +15,7 @@
 namespace editorapp {
 
 bool HasMessageExtension(const std::string& path) {
-  return platform::AsciiEndsWithNoCase(path, ".MSG");
+  return pathnames::HasExtension(path, ".MSG");
 }
 
 int Document::AskSaveChanges() {

@@ -5,8 +5,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,6 +39,7 @@
 #include "editorapp/StartUp.h"
 #include "platform/Directories.h"
 #include "platform/ExceptionReport.h"
+#include "platform/FileDialogs.h"
 #include "platform/InOutError.h"
 #include "platform/MessageBoxes.h"
 #include "platform/QtText.h"
@@ -61,27 +60,6 @@ QToolButton* Button(QWidget* owner, const char* name, const char* caption, bool 
   b->setFocusPolicy(Qt::NoFocus);
   b->setMinimumWidth(44);
   return b;
-}
-
-// A chosen file; the dialog's own filter matches both cases of the extension.
-std::string RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const char* filter, const char* extension,
-                          const std::string& initial) {
-  QFileDialog dialog(parent);
-  dialog.setAcceptMode(mode);
-  dialog.setNameFilter(filter);
-  dialog.setDefaultSuffix(extension);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-  // A chooser with nothing to start from starts in the current directory.
-  const std::string offered = initial.empty() ? platform::CurrentDirectory() : initial;
-  const std::string folder = initial.empty() ? offered : std::filesystem::path(offered).parent_path().string();
-  dialog.setDirectory(platform::DialogFolder(folder.empty() ? platform::CurrentDirectory() : folder));
-  // The whole path: a dialog that cannot enter a folder whose name is not
-  // UTF-8 opens on the folder above it and offers "folder/name" from there.
-  const QFileInfo start(Q(offered));
-  if (!initial.empty() && !start.fileName().contains('*')) dialog.selectFile(start.absoluteFilePath());
-  if (mode == QFileDialog::AcceptOpen) dialog.setFileMode(QFileDialog::ExistingFile);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return platform::PathFromQt(dialog.selectedFiles().first(), offered);
 }
 
 }  // namespace
@@ -107,20 +85,25 @@ class StatusLabels : public editor::FrameListLabels {
 };
 
 FileChoosers QtFileChoosers() {
+  using Spec = platform::FileDialogSpec;
+  // The filters match both cases of the extension.
+  const Spec frameFile = Spec::Open({}, "SML files (*.sml *.SML)", "SML");
   FileChoosers c;
-  c.openFrameFile = [](QWidget* parent, const std::string& initial) {
-    return RunFileDialog(parent, QFileDialog::AcceptOpen, "SML files (*.sml *.SML)", "SML", initial);
+  c.openFrameFile = [frameFile](QWidget* parent, const std::string& initial) {
+    return platform::RunFileDialog(parent, frameFile, initial);
   };
-  c.saveFrameFile = [](QWidget* parent, const std::string& current) {
-    return RunFileDialog(parent, QFileDialog::AcceptSave, "SML files (*.sml *.SML)", "SML", current);
+  c.saveFrameFile = [frameFile](QWidget* parent, const std::string& current) {
+    Spec save = frameFile;
+    save.mode = Spec::Mode::Save;
+    return platform::RunFileDialog(parent, save, current);
   };
   c.openLogoFile = [](QWidget* parent) {
-    return RunFileDialog(parent, QFileDialog::AcceptOpen, "LOGO files (*.log *.LOG)", "LOG", {});
+    return platform::RunFileDialog(parent, Spec::Open({}, "LOGO files (*.log *.LOG)", "LOG"));
   };
   return c;
 }
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
+TfrmMain::TfrmMain(QWidget* parent) : StartUpWindow(parent) {
   setObjectName("frmMain");
   setWindowTitle(kMainCaption);
   auto* central = new QWidget(this);
@@ -359,17 +342,8 @@ void TfrmMain::BuildMenus() {
 
 // --- start-up and closing ---
 
-bool TfrmMain::event(QEvent* e) {
-  const bool handled = QMainWindow::event(e);
-  if (e->type() == QEvent::WindowActivate && !activated_) platform::Guarded([&] { FormActivate(); });
-  return handled;
-}
-
 void TfrmMain::FormActivate() {
-  if (activated_) return;
-  // Marked first: a failing step ends the set-up there, and a later
-  // activation (back from a dialog) does not run it again.
-  activated_ = true;
+  if (!BeginStartUp()) return;
   ready_ = StartUpSteps();
 }
 

@@ -579,7 +579,7 @@ class EditorMainTest : public QObject {
                               model.Frame(0).Colors[1] + model.Frame(0).Attrs[1];
     const QImage logo = model.LogoList().at(0).copy();
 
-    main->New1Click();
+    main->findChild<QAction*>("New1")->trigger();
     QVERIFY(boxes->Texts().empty());  // nothing modified: no question
     QVERIFY(model.Frame(0).LinesEmpty());
 
@@ -603,14 +603,14 @@ class EditorMainTest : public QObject {
     // Wrong magic: a warning names the file, the message stays.
     WriteBytes(dir + "/BAD.SML", "-FRAMX-" + std::string(15, '\0'));
     answer = dir + "/BAD.SML";
-    main->Load1Click();
+    main->findChild<QAction*>("Load1")->trigger();
     QCOMPARE(boxes->Texts().size(), std::size_t{1});
     QVERIFY2(boxes->Texts()[0].find("BAD.SML") != std::string::npos, boxes->Texts()[0].c_str());
     QCOMPARE(model.Frame(0).Codes[1], std::string("HELLO0"));
     QCOMPARE(main->lblFN->text().toStdString(), dir + "/NEW.SML");
     // Cancel in the dialog: nothing changes.
     answer.clear();
-    main->Load1Click();
+    main->findChild<QAction*>("Load1")->trigger();
     QCOMPARE(boxes->Texts().size(), std::size_t{1});
     QCOMPARE(model.Frame(0).Codes[1], std::string("HELLO0"));
   }
@@ -809,7 +809,7 @@ class EditorMainTest : public QObject {
     QCOMPARE(QDir::currentPath().toStdString(), QDir(dir_->path()).absolutePath().toStdString());
     // A cancelled file dialog shows no picker.
     main->fileChoosers.openLogoFile = [&](QWidget*) { return std::string(); };
-    main->mnuInsertLogoClick();
+    main->findChild<QAction*>("mnuInsertLogo")->trigger();
     QCOMPARE(model.LogoCount(), 1);
   }
 
@@ -864,7 +864,7 @@ class EditorMainTest : public QObject {
     const std::string dir = QDir::currentPath().toStdString();
     WriteBytes(dir + "/MANY.SML", file);
     main->fileChoosers.openFrameFile = [&](QWidget*, const std::string&) { return dir + "/MANY.SML"; };
-    main->Load1Click();
+    main->findChild<QAction*>("Load1")->trigger();
     QCOMPARE(boxes->Texts(), std::vector<std::string>{});
     editor::MessageModel& model = *main->Model();
     QCOMPARE(model.LogoCount(), 55);
@@ -903,7 +903,7 @@ class EditorMainTest : public QObject {
     QVERIFY(QFile::remove(QString::fromStdString(dir + "/MANY.SML")));
     boxes->Clear();
     main->SetModified(true);
-    main->Save1Click();
+    main->findChild<QAction*>("Save1")->trigger();
     QCOMPARE(ReadBytes(dir + "/MANY.SML"), file);
     std::string messageFile = Record("{F,MANY}");
     for (const std::string& f : frames) messageFile += Record(f);
@@ -918,7 +918,7 @@ class EditorMainTest : public QObject {
     main->fileChoosers.openLogoFile = [&](QWidget*) { return logoPath; };
     WhenModal<editor::TfrmSelLOG>([&](editor::TfrmSelLOG* picker) { picker->BitBtn1->click(); });
     main->Control()->Editor().KeyDown(editor::EditorKey::End);
-    main->mnuInsertLogoClick();
+    main->findChild<QAction*>("mnuInsertLogo")->trigger();
     QCOMPARE(boxes->Texts(), std::vector<std::string>{"The maximum of logos is 52!"});
     QCOMPARE(model.LogoCount(), 55);
   }
@@ -1048,7 +1048,7 @@ class EditorMainTest : public QObject {
     // a name typed without an extension is saved as a message file.
     DialogSeen save;
     WhenFileDialog(save, 3, "WEEK");
-    main->SaveAs1Click();
+    main->findChild<QAction*>("SaveAs1")->trigger();
     QCOMPARE(save.mode, QFileDialog::AcceptSave);
     QVERIFY(save.confirmsOverwrite);
     QCOMPARE(save.filters, QStringList{"SML files (*.sml *.SML)"});
@@ -1063,7 +1063,7 @@ class EditorMainTest : public QObject {
     for (const char* name : {"H.log", "i.Log"}) WriteBytes((dir + "/" + name).toStdString(), "x");
     DialogSeen logo;
     WhenFileDialog(logo, 3);
-    main->mnuInsertLogoClick();
+    main->findChild<QAction*>("mnuInsertLogo")->trigger();
     QCOMPARE(logo.fileMode, QFileDialog::ExistingFile);
     QCOMPARE(logo.filters, QStringList{"LOGO files (*.log *.LOG)"});
     QCOMPARE(logo.suffix, QString("LOG"));
@@ -1086,7 +1086,7 @@ class EditorMainTest : public QObject {
     TypeHello(*main);
     DialogSeen save;
     WhenFileDialog(save, 0, QString::fromUtf16(u"\u5927\u9580"));
-    main->SaveAs1Click();
+    main->findChild<QAction*>("SaveAs1")->trigger();
     const std::string path = folder + "/\xE5\xA4\xA7\xE9\x96\x80.SML";
     QCOMPARE(save.directory, shownFolder);
     QCOMPARE(main->Model()->DocFileName, path);
@@ -1098,11 +1098,11 @@ class EditorMainTest : public QObject {
     const std::size_t first = 2 + (static_cast<std::uint8_t>(msg[0]) | static_cast<std::uint8_t>(msg[1]) << 8);
     QCOMPARE(msg.substr(first), HelloMessageFile().substr(11));
 
-    main->New1Click();
+    main->findChild<QAction*>("New1")->trigger();
     QVERIFY(main->Model()->Frame(0).LinesEmpty());
     DialogSeen open;
     WhenFileDialog(open, 1, QString::fromUtf16(u"\u5927\u9580.SML"));
-    main->Load1Click();
+    main->findChild<QAction*>("Load1")->trigger();
     QCOMPARE(open.directory, shownFolder);
     QCOMPARE(open.listed, QStringList{QString::fromUtf16(u"\u5927\u9580.SML")});
     QCOMPARE(main->Model()->DocFileName, path);
@@ -1140,7 +1140,7 @@ class EditorMainTest : public QObject {
     for (const QString& typed : {QString::fromUtf16(u"caf\u00E9/NEW.SML"), QString::fromUtf16(u"caf\u00E9/WEEK")}) {
       DialogSeen save;
       WhenFileDialog(save, 0, typed);
-      main->SaveAs1Click();
+      main->findChild<QAction*>("SaveAs1")->trigger();
       QCOMPARE(save.selected, QStringList{QString::fromStdString(messages) + QString::fromUtf16(u"/caf\u00E9/NEW.SML")});
     }
     QCOMPARE(main->Model()->DocFileName, folder + "/WEEK.SML");
@@ -1153,13 +1153,13 @@ class EditorMainTest : public QObject {
     const std::string file = messages + "/Zo\xEB.SML";
     QVERIFY(std::filesystem::copy_file(folder + "/NEW.SML", file));
     main->fileChoosers.openFrameFile = [&](QWidget*, const std::string&) { return file; };
-    main->Load1Click();
+    main->findChild<QAction*>("Load1")->trigger();
     QCOMPARE(main->Model()->DocFileName, file);
     QCOMPARE(main->lblFN->text(), QString::fromStdString(messages) + QString::fromUtf16(u"/Zo\u00EB.SML"));
     main->fileChoosers = editorapp::QtFileChoosers();
     DialogSeen save;
     WhenFileDialog(save, 0, QString::fromUtf16(u"Zo\u00EB.SML"));
-    main->SaveAs1Click();
+    main->findChild<QAction*>("SaveAs1")->trigger();
     QCOMPARE(save.selected, QStringList{QString::fromStdString(messages) + QString::fromUtf16(u"/Zo\u00EB.SML")});
     QCOMPARE(main->Model()->DocFileName, file);
     QCOMPARE(namesIn(messages), (std::vector<std::string>{"Zo\xEB.MSG", "Zo\xEB.SML", "caf\xE9"}));

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "common/LinkSettingBoxes.h"
 #include "common/LinkSettings.h"
 #include "common/Util.h"
 #include "editor/DialogRules.h"
@@ -48,11 +49,9 @@ TfrmParam::TfrmParam(QWidget* parent) : QDialog(parent) {
   auto* commForm = new QFormLayout(communication);
   edtSignID = new QLineEdit;
   cboPort = new QComboBox;
-  cboPort->addItems({"COM1", "COM2", "COM3", "COM4"});
   cboSpeed = new QComboBox;
-  for (int baud : settings::BaudTable) cboSpeed->addItem(QString("%1 bps").arg(baud));
   cboTime = new QComboBox;
-  cboTime->addItems({"12H", "24H"});
+  settings::FillLinkSettingBoxes(cboPort, cboSpeed, cboTime);
   chkCRC = new QCheckBox("C&RC Check");
   commForm->addRow(Buddy("Sign &ID", edtSignID), edtSignID);
   commForm->addRow(Buddy("&Serial Port", cboPort), cboPort);

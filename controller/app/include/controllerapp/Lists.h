@@ -5,9 +5,11 @@
 // hand every edit to them.
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/ControllerCommandFiles.h"
+#include "common/PathNames.h"
 
 namespace ctlapp {
 
@@ -38,14 +40,11 @@ bool IsEmptyDate(const std::string& cell);
 // A time cell that holds nothing: empty, blanks, or the empty time mask.
 bool IsEmptyTime(const std::string& cell);
 
-// Extension comparison ignoring case ("x.MsG" has ".msg").
-bool HasExtension(const std::string& path, const std::string& extension);
-// The last component of a path.
-std::string FileNameOf(const std::string& path);
+using pathnames::FileNameOf;
+using pathnames::HasExtension;
 // The title panel text: the name without directory, " *" while modified.
 std::string TitleText(const std::string& fileName, bool modified);
-// `name` joined to `directory` unless it is absolute already.
-std::string AbsolutePath(const std::string& directory, const std::string& name);
+using pathnames::AbsolutePath;
 // A name typed without an extension gets `.extension`.
 std::string WithDefaultExtension(const std::string& name, const std::string& extension);
 
@@ -98,32 +97,76 @@ bool IsRealDate(const std::string& cell);
 // its entry, and a control byte is no text. "Date format error!"
 ValidationResult CheckScheduleDates(const std::vector<cmdfile::ScheduleRow>& rows);
 
-class SequenceList {
+// Checks the rows in order and normalises them: a dated row's time becomes
+// "HH:MM" (seconds dropped), an undated row's time the empty mask, and a date
+// left at its empty mask becomes no date. Rows before a failure keep what was
+// rewritten.
+ValidationResult ValidateSchedule(std::vector<cmdfile::ScheduleRow>& rows);
+
+// What a page of the main window edits, the sequence or the schedule: one
+// interface for the page's commands. The current entry (or row) is the one
+// Replace, Remove and the moves work on.
+class PageList {
  public:
+  explicit PageList(std::string newName) : fileName(std::move(newName)) {}
+  virtual ~PageList() = default;
+
+  std::string fileName;
+  bool modified = false;
+
+  // Whether the first entry (row) is filled: what the buttons depend on.
+  virtual bool HasEntries() const = 0;
+  virtual int Current() const = 0;  // -1: none
+  virtual void SetCurrent(int index) = 0;
+  // The rows as the page shows them, each row's cells.
+  virtual std::vector<std::vector<std::string>> Cells() const = 0;
+
+  // The editing commands; each returns whether the list changed. Insert and
+  // Replace refuse a path the file cannot keep (PathRefusal).
+  virtual bool Insert(const std::string& path) = 0;
+  virtual bool Replace(const std::string& path) = 0;
+  virtual bool Remove() = 0;
+  virtual bool Clear() = 0;
+  virtual bool MoveUp() = 0;
+  virtual bool MoveDown() = 0;
+  // Moves an entry to another place (a drag).
+  virtual bool MoveRow(int from, int to) = 0;
+
+  // Checks (and normalises) the list before it is saved or run.
+  virtual ValidationResult Validate() { return {}; }
+  virtual void Load(const std::string& path) = 0;
+  // Writes the list; false when there was nothing to write.
+  virtual bool Save(const std::string& path) const = 0;
+};
+
+class SequenceList : public PageList {
+ public:
+  SequenceList() : PageList("new.seq") {}
   const std::vector<std::string>& Entries() const { return entries_; }
   int Selected() const { return selected_; }  // -1: none
   void Select(int index);
   bool Empty() const { return entries_.empty(); }
 
-  std::string fileName = "new.seq";
-  bool modified = false;
+  bool HasEntries() const override { return !entries_.empty(); }
+  int Current() const override { return selected_; }
+  void SetCurrent(int index) override { Select(index); }
+  std::vector<std::vector<std::string>> Cells() const override;
 
-  // The editing commands; each returns whether the list changed. Insert and
-  // Replace refuse a path the file cannot keep (PathRefusal).
-  bool Insert(const std::string& path);   // append; select the first when nothing was selected
-  bool Replace(const std::string& path);  // the selected entry, or Insert when none is selected
-  bool Remove();                          // the selected entry; the selection stays in place
-  bool Clear();
-  bool MoveUp();
-  bool MoveDown();
+  bool Insert(const std::string& path) override;   // append; select the first when nothing was selected
+  bool Replace(const std::string& path) override;  // the selected entry, or Insert when none is selected
+  bool Remove() override;                          // the selected entry; the selection stays in place
+  bool Clear() override;
+  bool MoveUp() override;
+  bool MoveDown() override;
+  bool MoveRow(int from, int to) override;
 
   // Loads every line of a .seq file (empty ones too) and selects the first
   // entry. The list changes only when the whole file has been read; a line
   // with a NUL byte refuses the file (platform::InOutError), since the system
   // would cut its path there and send another file than the one it names.
-  void Load(const std::string& path);
+  void Load(const std::string& path) override;
   // Writes the list; an empty list writes nothing (false).
-  bool Save(const std::string& path) const;
+  bool Save(const std::string& path) const override;
   void SetEntries(std::vector<std::string> entries);
 
  private:
@@ -131,49 +174,48 @@ class SequenceList {
   int selected_ = -1;
 };
 
-// Checks the rows in order and normalises them: a dated row's time becomes
-// "HH:MM" (seconds dropped), an undated row's time the empty mask, and a date
-// left at its empty mask becomes no date. Rows before a failure keep what was
-// rewritten.
-ValidationResult ValidateSchedule(std::vector<cmdfile::ScheduleRow>& rows);
 // A time of day as hours, minutes and optional seconds ("9:05", "09:05:30",
 // blanks around the numbers allowed); false when it is no valid time.
 bool ParseTimeOfDay(const std::string& text, int& hour, int& minute);
 
-class ScheduleGrid {
+class ScheduleGrid : public PageList {
  public:
-  ScheduleGrid() { Clear(); }
+  ScheduleGrid() : PageList("new.sch") { ScheduleGrid::Clear(); }
   const std::vector<cmdfile::ScheduleRow>& Rows() const { return rows_; }
   std::vector<cmdfile::ScheduleRow>& MutableRows() { return rows_; }
-  int Current() const { return current_; }
-  void SetCurrent(int row);
+  int Current() const override { return current_; }
+  void SetCurrent(int row) override;
   // True when row 1's file cell is filled (what the buttons depend on).
-  bool HasEntries() const { return !rows_.empty() && !rows_[0].file.empty(); }
+  bool HasEntries() const override { return !rows_.empty() && !rows_[0].file.empty(); }
+  std::vector<std::vector<std::string>> Cells() const override;
 
-  std::string fileName = "new.sch";
-  bool modified = false;
-
-  // One empty entry row, current.
-  void Clear();
+  // One empty entry row, current (true).
+  bool Clear() override;
   // Fills the current row when its file cell is empty, else adds a row at the
   // end; the new entry has no date and the empty time. Insert and Replace
   // refuse a path the file cannot keep (PathRefusal) and return false.
-  bool Insert(const std::string& path);
-  bool Replace(const std::string& path);
+  bool Insert(const std::string& path) override;
+  bool Replace(const std::string& path) override;
   // Removes the current row, or clears the grid when it is the only one.
   void RemoveCurrent();
-  bool MoveUp();
-  bool MoveDown();
+  bool Remove() override {
+    RemoveCurrent();
+    return true;
+  }
+  bool MoveUp() override;
+  bool MoveDown() override;
   // Moves a row to another place (a drag in the grid).
-  bool MoveRow(int from, int to);
+  bool MoveRow(int from, int to) override;
   void SetDateTime(int row, const std::string& date, const std::string& time);
 
+  // ValidateSchedule of the rows.
+  ValidationResult Validate() override { return ValidateSchedule(rows_); }
   // Loads a .sch file: fields 1..3 of each line; the current row is kept
   // (bounded by the new rows). The grid changes only when the file was read;
   // a file field with a NUL byte refuses the file, as a .seq line does.
-  void Load(const std::string& path);
-  // Writes one "file;date;time" line per row.
-  void Save(const std::string& path) const;
+  void Load(const std::string& path) override;
+  // Writes one "file;date;time" line per row (true).
+  bool Save(const std::string& path) const override;
 
  private:
   std::vector<cmdfile::ScheduleRow> rows_;

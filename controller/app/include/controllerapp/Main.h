@@ -8,10 +8,11 @@
 #include <memory>
 #include <string>
 
-#include <QMainWindow>
 
+#include "controllerapp/ListPage.h"
 #include "controllerapp/Lists.h"
 #include "platform/ExceptionReport.h"
+#include "platform/StartUpWindow.h"
 
 namespace dialup {
 class TfrmDialUp;
@@ -48,15 +49,14 @@ FileDialogs QtFileDialogs();
 // Runs `fn`; an exception it raises is shown in an error box.
 using platform::Guarded;
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public platform::StartUpWindow {
   Q_OBJECT
  public:
   explicit TfrmMain(QWidget* parent = nullptr);
   ~TfrmMain() override;
 
   // --- start-up and closing ---
-  void FormActivate();
-  bool StartedUp() const { return startedUp_; }
+  void FormActivate() override;
   void Exit1Click();
 
   // --- file list and working directory ---
@@ -115,10 +115,12 @@ class TfrmMain : public QMainWindow {
   // The models behind the pages.
   SequenceList& Sequence() { return seq_; }
   ScheduleGrid& Schedule() { return sch_; }
+  // The page of each list.
+  ListPage& Page(ListKind kind) { return kind == ListKind::Sequence ? *seqPage_ : *schPage_; }
   // Redraws the pages from the models.
-  void RenderSequence();
-  void RenderSchedule();
-  void UpdateTitle(ListKind kind);
+  void RenderSequence() { seqPage_->Render(); }
+  void RenderSchedule() { schPage_->Render(); }
+  void UpdateTitle(ListKind kind) { Page(kind).UpdateTitle(); }
 
   FileDialogs fileDialogs = QtFileDialogs();
   MainLink& Link() { return *link_; }
@@ -137,8 +139,8 @@ class TfrmMain : public QMainWindow {
   QToolButton* spdRefresh = nullptr;
   QToolButton* spdInterrupt = nullptr;
   QTabWidget* PC = nullptr;
-  QWidget* tsSEQ = nullptr;
-  QWidget* tsSCH = nullptr;
+  ListPage* tsSEQ = nullptr;
+  ListPage* tsSCH = nullptr;
   QLabel* palTitle_SEQ = nullptr;
   QLabel* palTitle_SCH = nullptr;
   QListWidget* lstSelected = nullptr;
@@ -155,35 +157,26 @@ class TfrmMain : public QMainWindow {
   TfrmIntOpt* frmIntOpt = nullptr;
 
  protected:
-  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildMenus();
   QWidget* BuildLeftPane();
-  QWidget* BuildSequencePage();
-  QWidget* BuildSchedulePage();
+  // The pages, their components under the window's names, and their wiring.
+  void BuildPages();
   void AskSave(ListKind kind);
   // The save question for each modified list when quitting; false keeps the
   // program open (Cancel, or a list that could not be saved).
   bool SaveBeforeQuit();
-  void SaveSequence();
-  void SaveSchedule();
-  // Saves the list to `path`; only a save that succeeded gives the list that name.
-  void SaveSequenceTo(const std::string& path);
-  void SaveScheduleTo(const std::string& path);
-  void SetSeqModified(bool modified);
-  void SetSchModified(bool modified);
   void ShowPage(ListKind kind);
-  void ScheduleDragged(int oldVisual, int newVisual);
   std::string TakeSourceForList();
 
   SequenceList seq_;
   ScheduleGrid sch_;
   std::string sourceDir_;
   bool starting_ = false;
-  bool startedUp_ = false;
-  bool rendering_ = false;
+  ListPage* seqPage_ = nullptr;
+  ListPage* schPage_ = nullptr;
   std::unique_ptr<MainLink> link_;
   // Declared after the link: the dial-up window goes before the modem it dials.
   std::unique_ptr<dialup::TfrmDialUp> frmDialUp_;

@@ -33,6 +33,7 @@ class TFRMSelDir : public QDialog {
   void SetRoot(const QString& root);
   QFileSystemModel* model_ = nullptr;
   std::string chosen_;
+  std::string offered_;
 };
 
 }  // namespace ctlapp

@@ -6,7 +6,6 @@
 // runs once, at the first activation; closing asks about the logo list and
 // keeps the view in "SysCanvas.BMP" when it changed. Every handler catches
 // what its code raises and shows it in a box; nothing is thrown into Qt.
-#include <QMainWindow>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -16,9 +15,10 @@
 #include "common/SignFont.h"
 #include "draw/DrawModel.h"
 #include "draw/LogoList.h"
+#include "platform/FileDialogs.h"
+#include "platform/StartUpWindow.h"
 
 class QAction;
-class QFileDialog;
 class QLabel;
 class QToolButton;
 
@@ -53,17 +53,16 @@ struct FileDialogs {
 FileDialogs QtFileDialogs();
 // The logo file dialog: filter "LOGO files" on *.log in either case, default
 // extension "LOG"; the save dialog asks before overwriting.
-std::unique_ptr<QFileDialog> LogoFileDialog(QWidget* parent, bool save, const std::string& initial);
+platform::FileDialogSpec LogoFileDialog(bool save);
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public platform::StartUpWindow {
   Q_OBJECT
  public:
   explicit TfrmMain(QWidget* parent = nullptr);
   ~TfrmMain() override;
 
   // --- start-up, clock and closing ---
-  void FormActivate();
-  bool StartedUp() const { return startedUp_; }
+  void FormActivate() override;
   // Closing: the question about the logo list, then the view is kept when it
   // changed (WorkingPicture). False when the window stays open.
   bool FormCloseQuery();
@@ -116,7 +115,6 @@ class TfrmMain : public QMainWindow {
   TfrmAbout* frmAbout = nullptr;
 
  protected:
-  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -146,7 +144,6 @@ class TfrmMain : public QMainWindow {
   std::string programDir_;
   std::string windowsDir_;
   int pixelsPerInchY_ = 96;
-  bool startedUp_ = false;
 };
 
 }  // namespace drawapp

@@ -1,9 +1,8 @@
 #pragma once
 // The bitmap-import dialog of "Load BMP files".
-#include <QFileDialog>
 #include <QString>
-#include <QWidget>
-#include <memory>
+
+#include "platform/FileDialogs.h"
 
 namespace draw {
 
@@ -13,6 +12,6 @@ QString BitmapFileFilter();
 
 // The dialog `OpenBMP`: one existing file, default extension "BMP". The
 // window runs it and hands the chosen file to ToolController::ImportBitmap.
-std::unique_ptr<QFileDialog> BitmapFileDialog(QWidget* parent);
+platform::FileDialogSpec BitmapFileDialog();
 
 }  // namespace draw

@@ -5,7 +5,6 @@
 // activation. Every handler catches what its code raises and shows it in a
 // box, as the application's default handler would; nothing is thrown into Qt.
 #include <QImage>
-#include <QMainWindow>
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +17,7 @@
 #include "editor/MessageModel.h"
 #include "editorapp/Document.h"
 #include "editorapp/FrameCommands.h"
+#include "platform/StartUpWindow.h"
 
 class QAction;
 class QComboBox;
@@ -54,16 +54,16 @@ struct FileChoosers {
 };
 FileChoosers QtFileChoosers();
 
-class TfrmMain : public QMainWindow, public editor::EditorHost, private DocumentView {
+class TfrmMain : public platform::StartUpWindow, public editor::EditorHost, private DocumentView {
   Q_OBJECT
  public:
   explicit TfrmMain(QWidget* parent = nullptr);
   ~TfrmMain() override;
 
   // --- start-up and closing ---
-  void FormActivate();
+  void FormActivate() override;
   // Whether start-up ran to its end (the message is ready for editing).
-  bool StartedUp() const { return ready_; }
+  bool StartedUp() const override { return ready_; }
   // Whether start-up asked the window to close (sign height, fonts).
   bool StartUpStopped() const { return stopped_; }
 
@@ -147,7 +147,6 @@ class TfrmMain : public QMainWindow, public editor::EditorHost, private Document
   editor::TfrmEuropean* frmEuropean = nullptr;
 
  protected:
-  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -184,7 +183,6 @@ class TfrmMain : public QMainWindow, public editor::EditorHost, private Document
   std::unique_ptr<editor::FrameOperations> frames_;
   std::unique_ptr<Document> document_;
   std::unique_ptr<EditorLink> link_;
-  bool activated_ = false;
   bool ready_ = false;
   bool stopped_ = false;
 };
