@@ -31,6 +31,26 @@ namespace {
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
+// One file of `texts` sent through the link to a sign on `fd` that reads
+// `bytesPerSecond`: the run, and the records the sign framed.
+struct SlowSignRun {
+  sendertest::SendRun run;
+  std::vector<std::string> records;
+};
+
+SlowSignRun SendToASlowSign(const std::vector<std::string>& texts, int fd, int bytesPerSecond,
+                            const sender::SendOptions& options, sender::Link& link, sender::ReplyBuffer& reply,
+                            int timeoutMs, milliseconds settle) {
+  sendertest::TempDir dir;
+  const std::string path = dir.Write("slow.msg", sendertest::FileOf(texts));
+  sendertest::SlowSign sign(fd, bytesPerSecond);
+  SlowSignRun out{sendertest::RunSend(path, options, link, reply, {}, timeoutMs), {}};
+  sign.Core().WaitForRecords(texts.size() + 1, settle);
+  sign.Stop();
+  for (const auto& record : sign.Core().Records()) out.records.push_back(record.text);
+  return out;
+}
+
 class SerialLinkOnPty : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -207,25 +227,18 @@ TEST_P(SlowLineAnswerWait, EachRecordArrivesOnceAndIsAccepted) {
   port_.SetOpen(true);
   ASSERT_TRUE(port_.Open());
   const std::vector<std::string> texts = {"{A}", "{" + std::string(GetParam().recordSize - 2, 'b') + "}", "{C}"};
-  sendertest::TempDir dir;
-  const std::string path = dir.Write("slow.msg", sendertest::FileOf(texts));
   // The sign reads at the line's rate, but the pseudo-terminal takes the
   // record into its own buffer at once and reports it sent: the record has
   // left only once it had its time at the port's rate (1.6 s for 9000
   // bytes at 57600 bit/s, 2.1 s for 8000 at 38400), longer than the answer
   // wait of 1 s, or it would go out again before the sign had it.
-  sendertest::SlowSign sign(pty_.Master(), GetParam().baud / 10);
   sender::SendOptions options;
   options.crcCheck = true;
   options.signId = "01";
   options.crcWaitMs = 1000;
-  const auto run = sendertest::RunSend(path, options, link_, reply_, {}, 60000);
-  sign.Core().WaitForRecords(texts.size() + 1, 2s);
-  sign.Stop();
+  const auto [run, got] = SendToASlowSign(texts, pty_.Master(), GetParam().baud / 10, options, link_, reply_, 60000, 2s);
   EXPECT_TRUE(run.ended);
   EXPECT_TRUE(run.result) << run.failureText;
-  std::vector<std::string> got;
-  for (const auto& record : sign.Core().Records()) got.push_back(record.text);
   EXPECT_EQ(got.size(), texts.size()) << "a record went out again while it was still leaving";
   EXPECT_TRUE(got == texts);
 }
@@ -287,18 +300,12 @@ TEST_F(SerialLinkOnAQueueingDevice, TheAnswerWaitStartsWhenTheRecordHasLeftTheDe
   port_.OnTriggerAvail = [this](comm::TVnkCustomComPort& p, std::uint16_t n) { link_.TriggerAvail(p, n); };
   OpenPort(2400);
   const std::vector<std::string> texts = {"{A}", "{" + std::string(300, 'm') + "}", "{C}"};
-  const std::string path = dir_.Write("uart.msg", sendertest::FileOf(texts));
-  sendertest::SlowSign sign(comm::fake::PeerFd(device_), 240);
   sender::SendOptions options;
   options.crcCheck = true;
   options.signId = "01";
-  const auto run = sendertest::RunSend(path, options, link_, reply_, {}, 30000);
-  sign.Core().WaitForRecords(texts.size() + 1, 1s);
-  sign.Stop();
+  const auto [run, got] = SendToASlowSign(texts, comm::fake::PeerFd(device_), 240, options, link_, reply_, 30000, 1s);
   EXPECT_TRUE(run.ended);
   EXPECT_TRUE(run.result) << run.failureText;
-  std::vector<std::string> got;
-  for (const auto& record : sign.Core().Records()) got.push_back(record.text);
   EXPECT_TRUE(got == texts) << got.size() << " records arrived";
 }
 
@@ -329,20 +336,14 @@ class ASlowDevice : public sendertest::QueueingDeviceTest, public ::testing::Wit
 TEST_P(ASlowDevice, EveryRecordArrivesOnceAndTheRunCompletes) {
   const SlowDeviceCase c = GetParam();
   const std::vector<std::string> texts = {"{A}", "{" + std::string(c.recordSize - 2, 'm') + "}", "{RX,_LOCAL}", "{E}"};
-  sendertest::TempDir dir;
-  const std::string path = dir.Write("slow.msg", sendertest::FileOf(texts));
-  sendertest::SlowSign sign(comm::fake::PeerFd(device_), c.farEndBytesPerSecond);
   sender::SendOptions options;
   options.crcCheck = c.crcCheck;
   options.signId = "01";
   options.crcWaitMs = c.crcWaitMs;
-  const auto run = sendertest::RunSend(path, options, link_, reply_, {}, 30000);
-  sign.Core().WaitForRecords(texts.size() + 1, 1s);
-  sign.Stop();
+  const auto [run, got] =
+      SendToASlowSign(texts, comm::fake::PeerFd(device_), c.farEndBytesPerSecond, options, link_, reply_, 30000, 1s);
   EXPECT_TRUE(run.ended);
   EXPECT_TRUE(run.result) << run.failureReason;
-  std::vector<std::string> got;
-  for (const auto& record : sign.Core().Records()) got.push_back(record.text);
   EXPECT_TRUE(got == texts) << got.size() << " records arrived";
 }
 
