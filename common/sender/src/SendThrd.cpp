@@ -142,11 +142,11 @@ void TSendThrd::SyncSendFailure() {
 }
 
 namespace {
-// Why the link's bytes did not all leave: the lost line, else the link's own
-// words for it.
-std::string NotDrainedText(const Link& link) {
+// Why the link did not take or send a record's bytes: the lost line, else
+// the link's own words for it.
+std::string NotSentText(const Link& link) {
   if (std::string lost = link.LostReason(); !lost.empty()) return lost;
-  if (std::string why = link.DrainFailure(); !why.empty()) return why;
+  if (std::string why = link.OutputFailure(); !why.empty()) return why;
   return "no respond";
 }
 }  // namespace
@@ -186,7 +186,7 @@ bool TSendThrd::SendFile() {
     if (!stop_.Requested()) {
       {
         std::lock_guard lock(resultMutex_);
-        failureText_ = NotDrainedText(link_);
+        failureText_ = NotSentText(link_);
       }
       // What had not left the link when it failed belongs to the last record.
       RecordFailed(number);
@@ -206,7 +206,7 @@ bool TSendThrd::SendRecord(const std::string& record) {
     // A link that cannot take the record fails it at once: there is nobody to retry with.
     if (!Transmit()) {
       std::lock_guard lock(resultMutex_);
-      failureText_ = "no respond";
+      failureText_ = NotSentText(link_);
       return false;
     }
     if (!awaitAnswer) return true;
@@ -215,7 +215,7 @@ bool TSendThrd::SendRecord(const std::string& record) {
     // record still going out would be sent again.
     if (!link_.Drain(stop_, DrainIdleLimit(options_.crcWaitMs))) {
       std::lock_guard lock(resultMutex_);
-      failureText_ = NotDrainedText(link_);
+      failureText_ = NotSentText(link_);
       return false;
     }
     WaitEcho();

@@ -27,9 +27,9 @@ class Link {
   // link has taken none for `idleLimit`. A link that hands its bytes on at
   // once has nothing to wait for.
   virtual bool Drain(StopFlag&, std::chrono::milliseconds /*idleLimit*/) { return true; }
-  // What made the last Drain fail, in the report's words ("the line took no
-  // byte for 3 s"); empty when it has none of its own. Sender thread.
-  virtual std::string DrainFailure() const { return {}; }
+  // What made the last Write or Drain fail, in the report's words ("the line
+  // took no byte for 3 s"); empty when it has none of its own. Sender thread.
+  virtual std::string OutputFailure() const { return {}; }
   // Why the link can carry nothing more (a dialled line the modem or the
   // carrier-detect line says is lost); empty while it can. Any thread.
   virtual std::string LostReason() const { return {}; }

@@ -12,6 +12,7 @@
 namespace sender {
 
 bool SerialLink::Write(std::string_view bytes, StopFlag& stop) {
+  outputFailure_.clear();
   const std::string text(bytes);
   for (;;) {
     if (stop.Requested()) return false;
@@ -26,7 +27,7 @@ bool SerialLink::Write(std::string_view bytes, StopFlag& stop) {
       // The records come faster than a slow line sends them: wait for room
       // as long as the line needs to drain its buffer, unless stopped.
       if (!WaitForRoom(text.size(), stop)) {
-        DropIfLost();
+        if (!DropIfLost() && !stop.Requested()) outputFailure_ = kNoRoomReason;
         return false;
       }
     } catch (const std::exception&) {
@@ -59,7 +60,7 @@ std::string SerialLink::Revive() {
 }
 
 bool SerialLink::Drain(StopFlag& stop, std::chrono::milliseconds idleLimit) {
-  drainFailure_.clear();
+  outputFailure_.clear();
   const std::uint16_t handle = port_.DispatcherHandle();
   ScopedWaker waker(stop, [handle] { comm::WakeOutputWaiters(handle); });
   const std::int32_t result = comm::WaitOutputSent(
@@ -68,11 +69,11 @@ bool SerialLink::Drain(StopFlag& stop, std::chrono::milliseconds idleLimit) {
   if (DropIfLost() || stop.Requested()) return false;
   if (result == comm::kErrOutputBufferTooSmall) {
     const long long seconds = (idleLimit.count() + 999) / 1000;
-    drainFailure_ = "the line took no byte for " + std::to_string(seconds) + " s";
+    outputFailure_ = "the line took no byte for " + std::to_string(seconds) + " s";
   } else if (result == comm::kErrBadHandle) {
-    drainFailure_ = "the port closed";
+    outputFailure_ = "the port closed";
   } else if (result != 0) {
-    drainFailure_ = "the line failed";
+    outputFailure_ = "the line failed";
   }
   return result == 0;
 }

@@ -4,6 +4,7 @@
 // nor grows past its capacity. On the fake device layer, a device that
 // holds the last bytes in a queue of its own: the send ends only once they
 // have left, and fails when the line hangs up before.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -275,6 +276,27 @@ TEST_F(SerialLinkOnAQueueingDevice, TheSendEndsOnlyOnceTheDeviceHasSentItsLastBy
   EXPECT_TRUE(run.ended);
   EXPECT_TRUE(run.result) << run.failureText;
   EXPECT_EQ(atTheEnd, onTheLine_) << "the send ended while the device still held bytes";
+}
+
+// A record larger than the room left in the port's buffer waits for room;
+// a line that takes no byte meanwhile fails it, and the report says so.
+TEST_F(SerialLinkOnAQueueingDevice, AStallWhileARecordWaitsForRoomSaysWhatHappened) {
+  port_.SetOpen(false);
+  port_.SetOutSize(2100);
+  port_.SetOpen(true);
+  ASSERT_TRUE(port_.Open());
+  device_ = comm::fake::LastOpenedDevice();
+  // Nobody reads the far end: the device takes what its smallest queue
+  // holds (a few kilobytes), then nothing.
+  comm::fake::SetQueueCapacity(device_, 64);
+  const std::vector<std::string> texts(5, "{" + std::string(1998, 'm') + "}");
+  const std::string path = dir_.Write("stall.msg", sendertest::FileOf(texts));
+  const auto run = sendertest::RunSend(path, sender::SendOptions{}, link_, reply_);
+  EXPECT_TRUE(run.ended);
+  EXPECT_FALSE(run.result);
+  EXPECT_EQ(run.failureText, sender::SerialLink::kNoRoomReason);
+  EXPECT_THAT(run.failureReason, ::testing::MatchesRegex("record [2-5] of .*stall.msg: the line took no byte while "
+                                                         "the port's buffer was full"));
 }
 
 TEST_F(SerialLinkOnAQueueingDevice, AHangUpBeforeTheDeviceQueueIsEmptyFailsTheSend) {

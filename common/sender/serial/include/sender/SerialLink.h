@@ -48,7 +48,7 @@ class SerialLink : public Link {
   // before that, took no byte for `idleLimit`, or `stop` is requested; a
   // stop ends the wait at once.
   bool Drain(StopFlag& stop, std::chrono::milliseconds idleLimit) override;
-  std::string DrainFailure() const override { return drainFailure_; }
+  std::string OutputFailure() const override { return outputFailure_; }
 
   // The modem component on the port, started again after a reopen (the
   // close stopped it); null: none. Not owned; it outlives the link.
@@ -73,6 +73,8 @@ class SerialLink : public Link {
   static constexpr const char* kNoCarrierReason = "the modem lost the line (NO CARRIER)";
   static constexpr const char* kCarrierDropReason = "the modem lost the line (carrier detect dropped)";
   static constexpr const char* kHungUpReason = "the line hung up";
+  // A record waited for room in the port's buffer, and the line took nothing meanwhile.
+  static constexpr const char* kNoRoomReason = "the line took no byte while the port's buffer was full";
 
  private:
   bool WaitForRoom(std::size_t length, StopFlag& stop);
@@ -92,7 +94,7 @@ class SerialLink : public Link {
   comm::TVnkCustomComPort& port_;
   ReplyBuffer& reply_;
   comm::TVnkCustomModem* modem_ = nullptr;
-  std::string drainFailure_;  // sender thread
+  std::string outputFailure_;  // sender thread
 };
 
 }  // namespace sender
