@@ -91,6 +91,7 @@ class MatcherPort {
       read_.clear();
       readAtEnd_.clear();
       ended_ = false;
+      clearAtEnd_ = triggerLength == 0;
     }
     Current() = this;
     if (!registered_) {
@@ -125,11 +126,6 @@ class MatcherPort {
           return read_.size() >= all.size();
         });
     }
-    // With trigger length 0 nothing was read: clear the ring for the next run.
-    std::uint8_t buffer[512];
-    if (triggerLength == 0)
-      while (comm::ReadBlock(port_, buffer, sizeof buffer) > 0) {
-      }
     for (std::int32_t h : handles)
       if (h > 0) comm::ReleaseTrigger(port_, static_cast<std::uint16_t>(h));
     if (end > 0) comm::ReleaseTrigger(port_, static_cast<std::uint16_t>(end));
@@ -160,6 +156,14 @@ class MatcherPort {
     } else if (msg == comm::MsgTriggerData) {
       std::lock_guard lock(self->mutex_);
       if (static_cast<std::int32_t>(wParam) == self->endHandle_) {
+        // With trigger length 0 nothing was offered, so the ring still holds
+        // the run: the handler clears it for the next. A read on the test's
+        // own thread could land after this delivery counted its reads and
+        // before it ended, and be counted as no read at all.
+        std::uint8_t buffer[512];
+        if (self->clearAtEnd_)
+          while (comm::ReadBlock(port, buffer, sizeof buffer) > 0) {
+          }
         self->ended_ = true;
         self->readAtEnd_ = self->read_;
         self->changed_.notify_all();
@@ -186,6 +190,7 @@ class MatcherPort {
   std::string read_;
   std::string readAtEnd_;  // what was read when the end byte matched
   bool ended_ = false;
+  bool clearAtEnd_ = false;  // trigger length 0: the end's handler empties the ring
 };
 
 }  // namespace matcher_test
