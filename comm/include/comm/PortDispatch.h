@@ -92,8 +92,6 @@ inline constexpr std::uint32_t kOutputRoomMarginMs = 2000;
 // Never from a port thread or a handler of the port.
 std::int32_t WaitOutputRoom(std::uint16_t handle, std::uint16_t length,
                             const std::function<bool()>& cancelled);
-// The least a drain waits while the device takes no byte, before it fails.
-inline constexpr std::chrono::milliseconds kOutputIdleMinimum{3000};
 // Waits until everything queued has left the machine: the output ring is
 // empty, so is the device's own queue (a UART holds a few kilobytes, some
 // seconds of a slow line), and the last bytes have had their time at the
@@ -105,7 +103,7 @@ inline constexpr std::chrono::milliseconds kOutputIdleMinimum{3000};
 // waited for as long as it keeps taking bytes. Otherwise as WaitOutputRoom.
 // Never from a port thread.
 std::int32_t WaitOutputSent(std::uint16_t handle, const std::function<bool()>& cancelled,
-                            std::chrono::milliseconds idleLimit = kOutputIdleMinimum);
+                            std::chrono::milliseconds idleLimit);
 // Makes every WaitOutputRoom and WaitOutputSent of the port look at its condition again.
 void WakeOutputWaiters(std::uint16_t handle);
 // Drops what the port has not sent yet: the output thread abandons its

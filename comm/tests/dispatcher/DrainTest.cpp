@@ -34,10 +34,11 @@ std::int32_t Queue(std::uint16_t port, const std::string& bytes) {
                           static_cast<std::uint16_t>(bytes.size()));
 }
 
-// A wait on a thread of its own, as the sender runs it, that the test can cancel.
+// A wait on a thread of its own, as the sender runs it, that the test can
+// cancel; by default it gives up after the sender's least idle limit.
 class Drain {
  public:
-  explicit Drain(std::uint16_t port, milliseconds idleLimit = comm::kOutputIdleMinimum)
+  explicit Drain(std::uint16_t port, milliseconds idleLimit = 3s)
       : port_(port), result_(std::async(std::launch::async, [this, idleLimit] {
           const std::int32_t r = comm::WaitOutputSent(port_, [this] { return cancel_.load(); }, idleLimit);
           ended_ = steady_clock::now();
