@@ -80,8 +80,7 @@ bool JobRunner::RequestJob(int jobType, const JobRequest& request) {
 
 bool JobRunner::PrepareLink(const JobRequest& request) {
   if (!settings_.IsTcp()) {
-    // A port left dead by a hung-up line is opened again for this job.
-    if (serialLink_ != nullptr) serialLink_->Prepare();
+    // A port left closed or dead is opened when the job runs (RunJob).
     linkReady_ = true;
     return true;
   }
@@ -293,8 +292,9 @@ void JobRunner::RunJob() {
     context.clock = clock_;
     sendResult_ = false;
     failureReason_.clear();
-    // A port a failure left closed is opened first; where it cannot be,
-    // the job fails with the port's own reason and nothing is sent.
+    // A port a failure left closed, or a hung-up line left dead, is opened
+    // first; where it cannot be, the job fails with the port's own reason
+    // and nothing is sent.
     if (!settings_.IsTcp() && serialLink_ != nullptr) failureReason_ = serialLink_->Prepare();
     if (failureReason_.empty() && RunFilesSound(jobType)) RunSteps(jobType, context);
     checked_.clear();

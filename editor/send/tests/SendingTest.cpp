@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QPushButton>
 #include <QTimer>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "TestBytes.h"
 #include "comm/SerialPort.h"
@@ -115,22 +118,35 @@ TEST_F(EditorSends, AMessageGoesOutFramedByWakeUpRunAndEnd) {
   EXPECT_TRUE(platform::FileExists(dir_ + "/_LOCAL.MSG"));
 }
 
+// Runs a step when its widget is about to show: an event filter sees the
+// Show event before the widget's own showEvent does.
+class BeforeShowing : public QObject {
+ public:
+  BeforeShowing(QWidget& widget, std::function<void()> step) : step_(std::move(step)) {
+    widget.installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show && step_) std::exchange(step_, nullptr)();
+    return false;
+  }
+
+ private:
+  std::function<void()> step_;
+};
+
 // "_LOCAL.MSG" checked before the first byte is what goes out: written again
-// once the sending window shows (by another copy of the editor, say, with a
-// clear in it), the sign still gets the message as it was checked.
+// after its check, before the sending window starts the send (by another
+// copy of the editor, say, with a clear in it), the sign still gets the
+// message as it was checked.
 TEST_F(EditorSends, TheFileWrittenAgainAfterItsCheckGoesOutAsChecked) {
   bool written = false;
-  auto* timer = new QTimer(&sender_->Window());
-  QObject::connect(timer, &QTimer::timeout, [&] {
-    if (written || !sender_->Window().isVisible()) return;
+  BeforeShowing rewrite(sender_->Window(), [&] {
     editor::MessageFileSettings other;
     other.clock = &clock_;
     editor::BuildClearSignFile(dir_ + "/_LOCAL.MSG", other);
     written = true;
   });
-  timer->start(1);
   ASSERT_TRUE(sender_->Send(SendMode::Message, model_, settings_));
-  timer->stop();
   ASSERT_TRUE(written);
   EXPECT_EQ(Texts(), (std::vector<std::string>{kWakeUp5, "{F,_LOCAL}", "{T,~s,^FL^RH^T5A/{}", "{RX,_LOCAL}", "{E}"}));
 }
