@@ -160,10 +160,11 @@ class MatcherPort {
         // the run: the handler clears it for the next. A read on the test's
         // own thread could land after this delivery counted its reads and
         // before it ended, and be counted as no read at all.
-        std::uint8_t buffer[512];
-        if (self->clearAtEnd_)
+        if (self->clearAtEnd_) {
+          std::uint8_t buffer[512];
           while (comm::ReadBlock(port, buffer, sizeof buffer) > 0) {
           }
+        }
         self->ended_ = true;
         self->readAtEnd_ = self->read_;
         self->changed_.notify_all();
