@@ -153,10 +153,10 @@ TfrmMain::TfrmMain(QWidget* parent) : StartUpWindow(parent) {
   on(lstSource, &QListWidget::itemSelectionChanged, &TfrmMain::lstSourceChange);
   connect(cboFilter, &QComboBox::currentIndexChanged, this, [this] { Guarded([&] { spdRefreshClick(); }); });
 
-  on(spdRUN_SEQ, &QToolButton::clicked, &TfrmMain::spdRUN_SEQClick);
-  on(spdRUN_SCH, &QToolButton::clicked, &TfrmMain::spdRUN_SCHClick);
-  on(spdSetup_SCH, &QToolButton::clicked, &TfrmMain::spdSetup_SCHClick);
-  on(strgrdSelected, &QTableWidget::cellDoubleClicked, &TfrmMain::spdSetup_SCHClick);
+  on(tsSEQ->spdRUN, &QToolButton::clicked, &TfrmMain::spdRUN_SEQClick);
+  on(tsSCH->spdRUN, &QToolButton::clicked, &TfrmMain::spdRUN_SCHClick);
+  on(tsSCH->spdSetup, &QToolButton::clicked, &TfrmMain::spdSetup_SCHClick);
+  on(tsSCH->strgrdSelected, &QTableWidget::cellDoubleClicked, &TfrmMain::spdSetup_SCHClick);
   for (ListKind k : {ListKind::Sequence, ListKind::Schedule}) {
     const ListPage& page = Page(k);
     onKind(page.btnNew, &TfrmMain::btnNew_SEQClick, k);
@@ -197,31 +197,12 @@ QWidget* TfrmMain::BuildLeftPane() {
 }
 
 void TfrmMain::BuildPages() {
-  seqPage_ = tsSEQ = new ListPage(ListKind::Sequence, seq_);
-  schPage_ = tsSCH = new ListPage(ListKind::Schedule, sch_);
-  for (ListPage* page : {seqPage_, schPage_}) {
+  tsSEQ = new ListPage(ListKind::Sequence, seq_);
+  tsSCH = new ListPage(ListKind::Schedule, sch_);
+  for (ListPage* page : {tsSEQ, tsSCH}) {
     page->takeSource = [this] { return TakeSourceForList(); };
     page->changed = [this] { UpdateButtons(); };
   }
-  palTitle_SEQ = seqPage_->palTitle;
-  lstSelected = seqPage_->lstSelected;
-  spdINS_SEQ = seqPage_->spdINS;
-  spdREP_SEQ = seqPage_->spdREP;
-  spdRemove_SEQ = seqPage_->spdRemove;
-  spdClearAll_SEQ = seqPage_->spdClearAll;
-  spdRUN_SEQ = seqPage_->spdRUN;
-  spdDec_SEQ = seqPage_->spdDec;
-  spdInc_SEQ = seqPage_->spdInc;
-  palTitle_SCH = schPage_->palTitle;
-  strgrdSelected = schPage_->strgrdSelected;
-  spdINS_SCH = schPage_->spdINS;
-  spdREP_SCH = schPage_->spdREP;
-  spdRemove_SCH = schPage_->spdRemove;
-  spdClearAll_SCH = schPage_->spdClearAll;
-  spdSetup_SCH = schPage_->spdSetup;
-  spdRUN_SCH = schPage_->spdRUN;
-  spdDec_SCH = schPage_->spdDec;
-  spdInc_SCH = schPage_->spdInc;
 }
 
 void TfrmMain::BuildMenus() {
@@ -291,7 +272,6 @@ void TfrmMain::FormActivate() {
   lstSource->setFocus();
   btnNew_SEQClick(ListKind::Sequence);
   btnNew_SEQClick(ListKind::Schedule);
-  strgrdSelected->setHorizontalHeaderLabels({"File Name", "Date", "Time"});
   PC->setCurrentWidget(tsSEQ);
 }
 
@@ -378,8 +358,8 @@ void TfrmMain::UpdateButtons() {
   const std::string source = SelectedSourcePath();
   const bool msg = !source.empty() && HasExtension(source, ".MSG");
   spdInterrupt->setEnabled(msg);
-  seqPage_->EnableButtons(msg);
-  schPage_->EnableButtons(msg);
+  tsSEQ->EnableButtons(msg);
+  tsSCH->EnableButtons(msg);
 }
 
 // --- the pages ---
@@ -391,8 +371,6 @@ void TfrmMain::AskSave(ListKind kind) {
   if (!list.modified || !util::AskYesNo("File has been changed. Do you want to save?")) return;
   Page(kind).SaveTo(list.fileName);
 }
-
-bool TfrmMain::ValidateScheduleGrid() { return schPage_->Validate(); }
 
 void TfrmMain::btnNew_SEQClick(ListKind kind) {
   if (!starting_ && !util::AskYesNo("Are you sure to begin a new job?")) return;
@@ -463,20 +441,6 @@ std::string TfrmMain::TakeSourceForList() {
   return path;
 }
 
-// The list commands of the two pages.
-void TfrmMain::spdINS_SEQClick() { seqPage_->Insert(); }
-void TfrmMain::spdREP_SEQClick() { seqPage_->Replace(); }
-void TfrmMain::spdRemove_SEQClick() { seqPage_->Remove(); }
-void TfrmMain::spdClearAll_SEQClick() { seqPage_->Empty(); }
-void TfrmMain::spdDec_SEQClick() { seqPage_->MoveUp(); }
-void TfrmMain::spdInc_SEQClick() { seqPage_->MoveDown(); }
-void TfrmMain::spdINS_SCHClick() { schPage_->Insert(); }
-void TfrmMain::spdREP_SCHClick() { schPage_->Replace(); }
-void TfrmMain::spdRemove_SCHClick() { schPage_->Remove(); }
-void TfrmMain::spdClearAll_SCHClick() { schPage_->Empty(); }
-void TfrmMain::spdDec_SCHClick() { schPage_->MoveUp(); }
-void TfrmMain::spdInc_SCHClick() { schPage_->MoveDown(); }
-
 void TfrmMain::spdSetup_SCHClick() {
   const int row = sch_.Current();
   if (sch_.Rows()[static_cast<std::size_t>(row)].file.empty()) return;
@@ -484,8 +448,8 @@ void TfrmMain::spdSetup_SCHClick() {
   frmSchSetup->Prepare(r.date, r.time);
   if (frmSchSetup->exec() != QDialog::Accepted) return;
   sch_.SetDateTime(row, frmSchSetup->DateCell(), frmSchSetup->TimeCell());
-  schPage_->SetModified(true);
-  schPage_->Render();
+  tsSCH->SetModified(true);
+  tsSCH->Render();
 }
 
 // --- job commands: each asks the link for a job of its kind ---
@@ -493,11 +457,11 @@ void TfrmMain::spdSetup_SCHClick() {
 // A list opened from a file may name a file the sign cannot take: the run is
 // refused before anything is written or sent, at the first such entry.
 void TfrmMain::spdRUN_SEQClick() {
-  if (!spdRUN_SEQ->isEnabled()) return;
+  if (!tsSEQ->spdRUN->isEnabled()) return;
   ShowPage(ListKind::Sequence);
   if (const ValidationResult names = CheckSignNames(seq_.Entries()); !names.ok) {
     seq_.Select(names.row);
-    RenderSequence();
+    tsSEQ->Render();
     util::ShowWarning(names.message);
     return;
   }
@@ -505,13 +469,13 @@ void TfrmMain::spdRUN_SEQClick() {
 }
 
 void TfrmMain::spdRUN_SCHClick() {
-  if (!spdRUN_SCH->isEnabled()) return;
+  if (!tsSCH->spdRUN->isEnabled()) return;
   ShowPage(ListKind::Schedule);
-  if (!ValidateScheduleGrid()) return;
+  if (!tsSCH->Validate()) return;
   for (const ValidationResult& check : {CheckScheduleDates(sch_.Rows()), CheckSignNames(sch_.Rows())}) {
     if (check.ok) continue;
     sch_.SetCurrent(check.row);
-    RenderSchedule();
+    tsSCH->Render();
     util::ShowWarning(check.message);
     return;
   }

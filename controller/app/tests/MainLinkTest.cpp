@@ -1,5 +1,7 @@
 // The controller's main window, offscreen, with the simulated sign behind a
-// loopback TCP port or a pseudo-terminal: the links and the jobs: the commands and the records the sign receives, names the sign cannot take, the serial line, the modem, Dial and Hang Up.
+// loopback TCP port or a pseudo-terminal. The links and the jobs: the records
+// each command sends, names the sign cannot take, the serial line, the modem,
+// Dial and Hang Up.
 #include "MainFixture.h"
 
 class MainLinkTest : public QObject, public MainFixture {
@@ -79,19 +81,18 @@ class MainLinkTest : public QObject, public MainFixture {
     SelectSource("A}{CA}.MSG");
     // The interrupt carries the whole name, where only braces and commas break it.
     const std::string interruptBraces = "The sign cannot take the name \"A}{CA}\": a name may not hold { } or commas.";
-    for (auto click : {&TfrmMain::spdINS_SEQClick, &TfrmMain::spdREP_SEQClick, &TfrmMain::spdINS_SCHClick,
-                       &TfrmMain::spdREP_SCHClick, &TfrmMain::spdInterruptClick}) {
+    for (QToolButton* button : {m.tsSEQ->spdINS, m.tsSEQ->spdREP, m.tsSCH->spdINS, m.tsSCH->spdREP, m.spdInterrupt}) {
       (*boxes_)->Clear();
-      (m.*click)();
-      QCOMPARE((*boxes_)->Texts(),
-               std::vector<std::string>{click == &TfrmMain::spdInterruptClick ? interruptBraces : braces});
+      QVERIFY(button->isEnabled());
+      button->click();
+      QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{button == m.spdInterrupt ? interruptBraces : braces});
       QCOMPARE((*boxes_)->Shown().at(0).type, platform::BoxType::Warning);
     }
     QVERIFY(!asked);  // refused before the playing times are asked for
     QVERIFY(m.Sequence().Empty());
     QVERIFY(!m.Schedule().HasEntries());
-    QCOMPARE(m.palTitle_SEQ->text(), QString("new.seq"));
-    QCOMPARE(m.palTitle_SCH->text(), QString("new.sch"));
+    QCOMPARE(m.tsSEQ->palTitle->text(), QString("new.seq"));
+    QCOMPARE(m.tsSCH->palTitle->text(), QString("new.sch"));
     QCOMPARE(m.Link().Runner()->JobType(), 0);
 
     // Lists opened from files may hold such names: Run refuses them and points at the entry.
@@ -107,10 +108,10 @@ class MainLinkTest : public QObject, public MainFixture {
       m.tsSEQ->btnOpen->click();
     }
     (*boxes_)->Clear();
-    m.spdRUN_SEQ->click();
-    QCOMPARE(m.lstSelected->currentRow(), 1);
-    m.spdRUN_SCH->click();
-    QCOMPARE(m.strgrdSelected->currentRow(), 1);
+    m.tsSEQ->spdRUN->click();
+    QCOMPARE(m.tsSEQ->lstSelected->currentRow(), 1);
+    m.tsSCH->spdRUN->click();
+    QCOMPARE(m.tsSCH->strgrdSelected->currentRow(), 1);
     QCOMPARE(m.PC->currentWidget(), m.tsSCH);
     QCOMPARE((*boxes_)->Texts(), (std::vector<std::string>{blank, blank}));
     QCOMPARE(m.Link().Runner()->JobType(), 0);
@@ -122,20 +123,20 @@ class MainLinkTest : public QObject, public MainFixture {
     m.SetSourceDirectory(folder);
     SelectSource("Hello.MSG");
     (*boxes_)->Clear();
-    m.spdINS_SCH->click();
+    m.tsSCH->spdINS->click();
     QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"The schedule file cannot keep the path \"" + folder +
                                                           "/Hello.MSG\": a path in it may not hold a line break or \";\"."});
     QCOMPARE(m.Schedule().Rows()[0].file, Messages("b.MSG"));
     (*boxes_)->QueueAnswer(platform::kResultYes);  // begin a new job
     m.tsSEQ->btnNew->click();
-    m.spdINS_SEQ->click();
+    m.tsSEQ->spdINS->click();
     QCOMPARE(m.Sequence().Entries(), std::vector<std::string>{folder + "/Hello.MSG"});
 
     // Nothing reached the sign; the sound sequence does.
     QTest::qWait(1200);  // a job would have started on the timer by now
     QVERIFY(sign.Records().empty());
     (*boxes_)->Clear();
-    RunJob([&] { m.spdRUN_SEQ->click(); });
+    RunJob([&] { m.tsSEQ->spdRUN->click(); });
     std::vector<std::string> expected = {"WAKEUP"};
     for (const std::string& t : MessageRecords(folder + "/Hello.MSG")) expected.push_back(t);
     expected.push_back("{RX,HELLO}");
@@ -158,19 +159,19 @@ class MainLinkTest : public QObject, public MainFixture {
     TfrmMain& m = Start();
     m.Link().Runner()->SetTcpPortForTests(port);
     SelectSource("Openings 2024.MSG");
-    m.spdINS_SEQ->click();
+    m.tsSEQ->spdINS->click();
     SelectSource("b.MSG");
-    m.spdINS_SEQ->click();
-    m.lstSelected->setCurrentRow(0);
+    m.tsSEQ->spdINS->click();
+    m.tsSEQ->lstSelected->setCurrentRow(0);
     SelectSource("Specials for June.MSG");
-    m.spdREP_SEQ->click();
+    m.tsSEQ->spdREP->click();
     SelectSource("Openings 2024.MSG");
-    m.spdINS_SCH->click();
+    m.tsSCH->spdINS->click();
     SelectSource("Specials for June.MSG");
-    m.spdINS_SCH->click();
-    m.strgrdSelected->setCurrentCell(0, 0);
+    m.tsSCH->spdINS->click();
+    m.tsSCH->strgrdSelected->setCurrentCell(0, 0);
     SelectSource("Openings 2024.MSG");
-    m.spdREP_SCH->click();
+    m.tsSCH->spdREP->click();
     QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{});
     QCOMPARE(m.Sequence().Entries(), (std::vector<std::string>{Messages("Specials for June.MSG"), Messages("b.MSG")}));
     QCOMPARE(m.Schedule().Rows()[0].file, Messages("Openings 2024.MSG"));
@@ -181,9 +182,9 @@ class MainLinkTest : public QObject, public MainFixture {
       QTest::keyClicks(d->edtT, "1030");
       d->btnOk->click();
     });
-    m.spdSetup_SCH->click();
+    m.tsSCH->spdSetup->click();
 
-    RunJob([&] { m.spdRUN_SEQ->click(); });
+    RunJob([&] { m.tsSEQ->spdRUN->click(); });
     std::vector<std::string> expected = {"WAKEUP"};
     for (const char* name : {"Specials for June.MSG", "b.MSG"})
       for (const std::string& t : MessageRecords(Messages(name))) expected.push_back(t);
@@ -194,7 +195,7 @@ class MainLinkTest : public QObject, public MainFixture {
     QCOMPARE(sign.Records()[expected.size() - 2].raw, OnTheLink("{RX,SPECIALS B}"));
 
     sign.Core().ClearLog();
-    RunJob([&] { m.spdRUN_SCH->click(); });
+    RunJob([&] { m.tsSCH->spdRUN->click(); });
     expected = {"WAKEUP"};
     for (const char* name : {"Openings 2024.MSG", "Specials for June.MSG"})
       for (const std::string& t : MessageRecords(Messages(name))) expected.push_back(t);
@@ -219,9 +220,9 @@ class MainLinkTest : public QObject, public MainFixture {
     TfrmMain& m = Start();
     m.Link().Runner()->SetTcpPortForTests(port);
     SelectSource("Broken.MSG");
-    m.spdINS_SEQ->click();
+    m.tsSEQ->spdINS->click();
     (*boxes_)->Clear();
-    RunJob([&] { m.spdRUN_SEQ->click(); }, false);
+    RunJob([&] { m.tsSEQ->spdRUN->click(); }, false);
     const std::vector<std::string> texts = (*boxes_)->Texts();
     QVERIFY(texts.size() >= 2);
     const std::string refusal =
@@ -313,8 +314,8 @@ class MainLinkTest : public QObject, public MainFixture {
     QVERIFY((*boxes_)->Texts().empty());
     m.cboID->setCurrentIndex(7);
     SelectSource("Offer.MSG");
-    m.spdINS_SEQ->click();
-    RunJob([&] { m.spdRUN_SEQ->click(); });
+    m.tsSEQ->spdINS->click();
+    RunJob([&] { m.tsSEQ->spdRUN->click(); });
     const std::vector<std::string> offer = MessageRecords(Messages("Offer.MSG"));
     QCOMPARE(offer.size(), std::size_t{2});
     QVERIFY(sign.WaitForRecords(6, std::chrono::milliseconds(2000)));

@@ -1,5 +1,5 @@
-// The controller's main window, offscreen, with the simulated sign behind a
-// loopback TCP port or a pseudo-terminal: start-up, the settings, the menus, the working directory and the window as drawn.
+// The controller's main window, offscreen: start-up, the settings, the menus,
+// the working directory and the window as drawn.
 #include "MainFixture.h"
 
 class MainMenuTest : public QObject, public MainFixture {
@@ -54,26 +54,26 @@ class MainMenuTest : public QObject, public MainFixture {
     QCOMPARE(m.cboID->currentText(), QString("00"));
     QCOMPARE(m.cboID->count(), 100);
     QCOMPARE(m.palLocation->text(), QString(" Working Directory: ") + QDir::currentPath());
-    QCOMPARE(m.palTitle_SEQ->text(), QString("new.seq"));
-    QCOMPARE(m.palTitle_SCH->text(), QString("new.sch"));
+    QCOMPARE(m.tsSEQ->palTitle->text(), QString("new.seq"));
+    QCOMPARE(m.tsSCH->palTitle->text(), QString("new.sch"));
     QCOMPARE(m.PC->currentWidget(), m.tsSEQ);
     QCOMPARE(m.lstSource->count(), 3);  // *.MSG lists .MSG files whatever their case
     QVERIFY(m.spdDial->isEnabled());
     QVERIFY(!m.spdHangUp->isEnabled());
-    QVERIFY(!m.spdRUN_SEQ->isEnabled());
+    QVERIFY(!m.tsSEQ->spdRUN->isEnabled());
     QVERIFY(!m.spdInterrupt->isEnabled());
     QVERIFY((*boxes_)->Texts().empty());  // the New commands asked nothing
 
     // A second activation (after a modal dialog, say) does not start up again.
     m.cboID->setCurrentIndex(7);
     SelectSource("Offer.MSG");
-    m.spdINS_SEQ->click();
+    m.tsSEQ->spdINS->click();
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&m, &activate);
     m.FormActivate();
     QCOMPARE(m.cboID->currentText(), QString("07"));
     QCOMPARE(m.Sequence().Entries().size(), std::size_t{1});
-    QCOMPARE(m.palTitle_SEQ->text(), QString("new.seq *"));
+    QCOMPARE(m.tsSEQ->palTitle->text(), QString("new.seq *"));
   }
 
   void buttonsFollowTheSelectionAndTheFilter() {
@@ -84,17 +84,17 @@ class MainMenuTest : public QObject, public MainFixture {
     m.cboFilter->setCurrentIndex(1);  // All files
     QCOMPARE(m.lstSource->count(), 5);
     SelectSource("readme.txt");
-    for (QToolButton* b : {m.spdInterrupt, m.spdINS_SEQ, m.spdREP_SEQ, m.spdINS_SCH, m.spdREP_SCH}) {
+    for (QToolButton* b : {m.spdInterrupt, m.tsSEQ->spdINS, m.tsSEQ->spdREP, m.tsSCH->spdINS, m.tsSCH->spdREP}) {
       QVERIFY(!b->isEnabled());
     }
     SelectSource("lower.msg");
-    for (QToolButton* b : {m.spdInterrupt, m.spdINS_SEQ, m.spdREP_SEQ, m.spdINS_SCH, m.spdREP_SCH}) {
+    for (QToolButton* b : {m.spdInterrupt, m.tsSEQ->spdINS, m.tsSEQ->spdREP, m.tsSCH->spdINS, m.tsSCH->spdREP}) {
       QVERIFY(b->isEnabled());
     }
-    m.spdINS_SCH->click();
-    QVERIFY(m.spdRUN_SCH->isEnabled());
-    QVERIFY(m.spdSetup_SCH->isEnabled());
-    QVERIFY(!m.spdRUN_SEQ->isEnabled());
+    m.tsSCH->spdINS->click();
+    QVERIFY(m.tsSCH->spdRUN->isEnabled());
+    QVERIFY(m.tsSCH->spdSetup->isEnabled());
+    QVERIFY(!m.tsSEQ->spdRUN->isEnabled());
     m.cboFilter->setCurrentIndex(0);
     QCOMPARE(m.lstSource->count(), 4);
 
@@ -163,7 +163,7 @@ class MainMenuTest : public QObject, public MainFixture {
     std::ofstream(chosen + "/Here.MSG", std::ios::binary) << "x";
     m.spdRefresh->click();
     SelectSource("Here.MSG");
-    m.spdINS_SEQ->click();
+    m.tsSEQ->spdINS->click();
     std::string title;
     std::string ext;
     AnswerSaveAs(m, "relative.seq", title, ext);
@@ -259,9 +259,9 @@ class MainMenuTest : public QObject, public MainFixture {
     Fresh(true);
     TfrmMain& m = Start();
     SelectSource("Welcome.MSG");
-    m.spdINS_SEQ->click();
+    m.tsSEQ->spdINS->click();
     SelectSource("Offer.MSG");
-    m.spdINS_SEQ->click();
+    m.tsSEQ->spdINS->click();
     m.resize(1100, 680);
     QApplication::processEvents();
     const QString dir = SCREENSHOT_DIR;
@@ -269,18 +269,19 @@ class MainMenuTest : public QObject, public MainFixture {
     const QImage main = m.grab().toImage();
     QCOMPARE(main.size(), m.size() * main.devicePixelRatio());
     // Each entry is drawn in its row of the list; below the last one, nothing.
-    QVERIFY(DarkPixels(main, m, m.lstSelected->viewport(), m.lstSelected->visualItemRect(m.lstSelected->item(1))) > 0);
-    const QRect row = m.lstSelected->visualItemRect(m.lstSelected->item(1));
-    QCOMPARE(DarkPixels(main, m, m.lstSelected->viewport(), row.translated(0, 3 * row.height())), 0);
+    QListWidget* list = m.tsSEQ->lstSelected;
+    QVERIFY(DarkPixels(main, m, list->viewport(), list->visualItemRect(list->item(1))) > 0);
+    const QRect row = list->visualItemRect(list->item(1));
+    QCOMPARE(DarkPixels(main, m, list->viewport(), row.translated(0, 3 * row.height())), 0);
     QVERIFY(main.save(dir + "/marvanex-main.png"));
     m.PC->setCurrentWidget(m.tsSCH);
     SelectSource("Closing.MSG");
-    m.spdINS_SCH->click();
+    m.tsSCH->spdINS->click();
     QApplication::processEvents();
     const QImage schedule = m.grab().toImage();
     // The grid's first row shows the file; the page is another picture.
-    const QRect cell = m.strgrdSelected->visualItemRect(m.strgrdSelected->item(0, 0));
-    QVERIFY(DarkPixels(schedule, m, m.strgrdSelected->viewport(), cell) > 0);
+    const QRect cell = m.tsSCH->strgrdSelected->visualItemRect(m.tsSCH->strgrdSelected->item(0, 0));
+    QVERIFY(DarkPixels(schedule, m, m.tsSCH->strgrdSelected->viewport(), cell) > 0);
     QVERIFY(schedule != main);
     QVERIFY(schedule.save(dir + "/marvanex-schedule.png"));
   }

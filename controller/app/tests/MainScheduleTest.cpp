@@ -1,5 +1,6 @@
 // The controller's main window, offscreen, with the simulated sign behind a
-// loopback TCP port or a pseudo-terminal: the schedule page: its grid, its dialog, its validation and its files.
+// loopback TCP port. The schedule page: its grid, its dialog, its validation
+// and its files.
 #include "MainFixture.h"
 
 class MainScheduleTest : public QObject, public MainFixture {
@@ -26,14 +27,14 @@ class MainScheduleTest : public QObject, public MainFixture {
     m.tsSEQ->btnOpen->click();
     QCOMPARE(m.PC->currentWidget(), m.tsSEQ);
     QCOMPARE(m.Schedule().Rows().size(), std::size_t{4});
-    QCOMPARE(m.palTitle_SCH->text(), QString("plan.sch"));
-    QVERIFY(m.spdRUN_SCH->isEnabled());
+    QCOMPARE(m.tsSCH->palTitle->text(), QString("plan.sch"));
+    QVERIFY(m.tsSCH->spdRUN->isEnabled());
 
-    auto run = [&] { m.spdRUN_SCH->click(); };
+    auto run = [&] { m.tsSCH->spdRUN->click(); };
     run();
     QCOMPARE((*boxes_)->Texts().back(), std::string("Both date and time are necessary!"));
     QCOMPARE(m.Link().Runner()->JobType(), 0);
-    QCOMPARE(m.strgrdSelected->currentRow(), 0);
+    QCOMPARE(m.tsSCH->strgrdSelected->currentRow(), 0);
 
     // Row 1 gets a typed date and an impossible time through the dialog.
     WhenModal<ctlapp::TfrmSchSetup>([](ctlapp::TfrmSchSetup* d) {
@@ -43,7 +44,7 @@ class MainScheduleTest : public QObject, public MainFixture {
       QTest::keyClicks(d->edtT, "2500");
       d->btnOk->click();
     });
-    m.spdSetup_SCH->click();
+    m.tsSCH->spdSetup->click();
     QCOMPARE(m.Schedule().Rows()[0].date, std::string("12/25"));
     QCOMPARE(m.Schedule().Rows()[0].time, std::string("25:00"));
     run();
@@ -56,11 +57,11 @@ class MainScheduleTest : public QObject, public MainFixture {
       QTest::keyClicks(d->edtT, "1030");
       d->btnOk->click();
     });
-    m.spdSetup_SCH->click();
+    m.tsSCH->spdSetup->click();
     QVERIFY(editable);
     run();
     QCOMPARE((*boxes_)->Texts().back(), std::string("Time is necessary!"));
-    QCOMPARE(m.strgrdSelected->currentRow(), 2);
+    QCOMPARE(m.tsSCH->strgrdSelected->currentRow(), 2);
     QCOMPARE(m.Schedule().Rows()[1].time, std::string("  :  "));
 
     // The day word stays read-only; only the time is typed.
@@ -71,7 +72,7 @@ class MainScheduleTest : public QObject, public MainFixture {
       QTest::keyClicks(d->edtT, "0800");
       d->btnOk->click();
     });
-    m.spdSetup_SCH->click();
+    m.tsSCH->spdSetup->click();
     QVERIFY(!editable);
     QCOMPARE(word, QString("DLY"));
 
@@ -121,10 +122,10 @@ class MainScheduleTest : public QObject, public MainFixture {
                                            << Messages("Closing.MSG") << ";" << date << ";10:00\r\n";
       m.tsSCH->btnOpen->click();
       (*boxes_)->Clear();
-      m.spdRUN_SCH->click();
+      m.tsSCH->spdRUN->click();
       QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Date format error!"});
       QCOMPARE((*boxes_)->Shown().at(0).type, platform::BoxType::Warning);
-      QCOMPARE(m.strgrdSelected->currentRow(), 2);
+      QCOMPARE(m.tsSCH->strgrdSelected->currentRow(), 2);
       QCOMPARE(m.Link().Runner()->JobType(), 0);
       QCOMPARE(m.Schedule().Rows()[2].date, std::string(date));
     }
@@ -137,7 +138,7 @@ class MainScheduleTest : public QObject, public MainFixture {
                                          << Messages("Closing.MSG") << ";WKD;10:00\r\n";
     m.tsSCH->btnOpen->click();
     (*boxes_)->Clear();
-    RunJob([&] { m.spdRUN_SCH->click(); });
+    RunJob([&] { m.tsSCH->spdRUN->click(); });
     const std::string rj = "{RJ,02/29 08:00 WELCOME; 12-31 09:00 OFFER; WKD 10:00 CLOSING}";
     std::vector<std::string> expected = {"WAKEUP"};
     for (const char* f : {"Welcome.MSG", "Offer.MSG", "Closing.MSG"}) {
@@ -205,11 +206,11 @@ class MainScheduleTest : public QObject, public MainFixture {
     Fresh(false);
     TfrmMain& m = Start();
     SelectSource("Welcome.MSG");
-    m.spdINS_SCH->click();
-    m.spdINS_SCH->click();
-    m.spdINS_SCH->click();
+    m.tsSCH->spdINS->click();
+    m.tsSCH->spdINS->click();
+    m.tsSCH->spdINS->click();
     m.Schedule().SetCurrent(2);
-    m.RenderSchedule();
+    m.tsSCH->Render();
     const std::string sch = Messages("three.sch");
     std::ofstream(sch, std::ios::binary) << Messages("Offer.MSG") << ";MON;08:00\r\n"
                                          << Messages("Closing.MSG") << ";TUE;09:00\r\n"
@@ -218,7 +219,7 @@ class MainScheduleTest : public QObject, public MainFixture {
     (*boxes_)->QueueAnswer(platform::kResultNo);  // the save question for the modified schedule
     m.tsSCH->btnOpen->click();
     QCOMPARE(m.Schedule().Current(), 0);
-    QCOMPARE(m.strgrdSelected->currentRow(), 0);
+    QCOMPARE(m.tsSCH->strgrdSelected->currentRow(), 0);
   }
 
   // Moving or dragging a filled row into row 1 enables the schedule's buttons.
@@ -226,21 +227,21 @@ class MainScheduleTest : public QObject, public MainFixture {
     Fresh(false);
     TfrmMain& m = Start();
     OpenGapSchedule(m);
-    QVERIFY(!m.spdRUN_SCH->isEnabled());  // row 1 holds no file
+    QVERIFY(!m.tsSCH->spdRUN->isEnabled());  // row 1 holds no file
     m.Schedule().SetCurrent(1);
-    m.RenderSchedule();
+    m.tsSCH->Render();
     // The move buttons are disabled while row 1 is empty: the handler alone.
-    QVERIFY(!m.spdDec_SCH->isEnabled());
-    m.spdDec_SCHClick();
+    QVERIFY(!m.tsSCH->spdDec->isEnabled());
+    m.tsSCH->MoveUp();
     QCOMPARE(m.Schedule().Rows()[0].file, Messages("Offer.MSG"));
-    QVERIFY(m.spdRUN_SCH->isEnabled());
-    m.spdInc_SCH->click();
-    QVERIFY(!m.spdRUN_SCH->isEnabled());
+    QVERIFY(m.tsSCH->spdRUN->isEnabled());
+    m.tsSCH->spdInc->click();
+    QVERIFY(!m.tsSCH->spdRUN->isEnabled());
     // A drag of the header's row 2 onto row 1.
-    m.strgrdSelected->verticalHeader()->moveSection(1, 0);
+    m.tsSCH->strgrdSelected->verticalHeader()->moveSection(1, 0);
     QCOMPARE(m.Schedule().Rows()[0].file, Messages("Offer.MSG"));
-    QVERIFY(m.spdRUN_SCH->isEnabled());
-    QVERIFY(m.spdSetup_SCH->isEnabled());
+    QVERIFY(m.tsSCH->spdRUN->isEnabled());
+    QVERIFY(m.tsSCH->spdSetup->isEnabled());
   }
 
   // Insert with an empty row 1 current fills row 1 and keeps the filled row below.
@@ -250,19 +251,19 @@ class MainScheduleTest : public QObject, public MainFixture {
     OpenGapSchedule(m);
     QCOMPARE(m.Schedule().Current(), 0);
     SelectSource("Welcome.MSG");
-    m.spdINS_SCH->click();
+    m.tsSCH->spdINS->click();
     QCOMPARE(m.Schedule().Rows().size(), std::size_t{2});
     QCOMPARE(m.Schedule().Rows()[0].file, Messages("Welcome.MSG"));
     QCOMPARE(m.Schedule().Rows()[1].file, Messages("Offer.MSG"));
     QCOMPARE(m.Schedule().Rows()[1].date, std::string("MON"));
     QCOMPARE(m.Schedule().Rows()[1].time, std::string("08:00"));
-    QCOMPARE(m.strgrdSelected->item(1, 0)->text().toStdString(), Messages("Offer.MSG"));
+    QCOMPARE(m.tsSCH->strgrdSelected->item(1, 0)->text().toStdString(), Messages("Offer.MSG"));
     // With a filled row current the entry goes to a new last row.
-    m.spdINS_SCH->click();
+    m.tsSCH->spdINS->click();
     QCOMPARE(m.Schedule().Rows().size(), std::size_t{3});
     QCOMPARE(m.Schedule().Rows()[0].file, Messages("Welcome.MSG"));
     QCOMPARE(m.Schedule().Rows()[2].file, Messages("Welcome.MSG"));
-    QCOMPARE(m.strgrdSelected->rowCount(), 3);
+    QCOMPARE(m.tsSCH->strgrdSelected->rowCount(), 3);
   }
 
   // A new order made by a drag is an edit: the title shows it and quitting asks.
@@ -274,11 +275,11 @@ class MainScheduleTest : public QObject, public MainFixture {
                                          << Messages("Offer.MSG") << ";MON;08:00\r\n";
     m.fileDialogs.open = [&](QWidget*, const std::string&, const std::string&) { return sch; };
     m.tsSCH->btnOpen->click();
-    QCOMPARE(m.palTitle_SCH->text(), QString("two.sch"));
-    m.strgrdSelected->verticalHeader()->moveSection(1, 0);
+    QCOMPARE(m.tsSCH->palTitle->text(), QString("two.sch"));
+    m.tsSCH->strgrdSelected->verticalHeader()->moveSection(1, 0);
     QCOMPARE(m.Schedule().Rows()[0].file, Messages("Offer.MSG"));
     QVERIFY(m.Schedule().modified);
-    QCOMPARE(m.palTitle_SCH->text(), QString("two.sch *"));
+    QCOMPARE(m.tsSCH->palTitle->text(), QString("two.sch *"));
     (*boxes_)->Clear();
     (*boxes_)->QueueAnswer(platform::kResultYes);  // quit
     (*boxes_)->QueueAnswer(platform::kResultYes);  // save the schedule
@@ -292,7 +293,7 @@ class MainScheduleTest : public QObject, public MainFixture {
     Fresh(false);
     TfrmMain& m = Start();
     SelectSource("Welcome.MSG");
-    m.spdINS_SCH->click();  // no date or time: validation refuses the save
+    m.tsSCH->spdINS->click();  // no date or time: validation refuses the save
     (*boxes_)->Clear();
     (*boxes_)->QueueAnswer(platform::kResultYes);  // quit
     (*boxes_)->QueueAnswer(platform::kResultYes);  // save the schedule
@@ -312,25 +313,25 @@ class MainScheduleTest : public QObject, public MainFixture {
     Fresh(false);
     TfrmMain& m = Start();
     SelectSource("Welcome.MSG");
-    m.spdINS_SEQ->click();
-    m.spdINS_SCH->click();
+    m.tsSEQ->spdINS->click();
+    m.tsSCH->spdINS->click();
     SelectSource("Offer.MSG");
-    m.spdINS_SCH->click();
+    m.tsSCH->spdINS->click();
     (*boxes_)->Clear();
-    m.spdRemove_SEQ->click();
+    m.tsSEQ->spdRemove->click();
     QVERIFY(m.Sequence().Empty());
     QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{});
 
-    m.strgrdSelected->setCurrentCell(0, 0);
+    m.tsSCH->strgrdSelected->setCurrentCell(0, 0);
     (*boxes_)->QueueAnswer(platform::kResultNo);
-    m.spdRemove_SCH->click();
+    m.tsSCH->spdRemove->click();
     QCOMPARE(m.Schedule().Rows().size(), std::size_t{2});
     (*boxes_)->QueueAnswer(platform::kResultYes);
-    m.spdRemove_SCH->click();
+    m.tsSCH->spdRemove->click();
     QCOMPARE(m.Schedule().Rows().size(), std::size_t{1});
     QCOMPARE(m.Schedule().Rows()[0].file, Messages("Offer.MSG"));
-    QCOMPARE(m.strgrdSelected->rowCount(), 1);
-    QCOMPARE(m.palTitle_SCH->text(), QString("new.sch *"));
+    QCOMPARE(m.tsSCH->strgrdSelected->rowCount(), 1);
+    QCOMPARE(m.tsSCH->palTitle->text(), QString("new.sch *"));
     const std::string question = "Are you sure to clear all message files?";
     QCOMPARE((*boxes_)->Texts(), (std::vector<std::string>{question, question}));
   }

@@ -1,5 +1,6 @@
 // The controller's main window, offscreen, with the simulated sign behind a
-// loopback TCP port or a pseudo-terminal: the sequence page: its list, its files (from other systems too) and the questions before one is replaced or lost.
+// loopback TCP port. The sequence page: its list, its files (from other
+// systems too) and the questions before a list is replaced or lost.
 #include "MainFixture.h"
 
 class MainSequenceTest : public QObject, public MainFixture {
@@ -18,11 +19,11 @@ class MainSequenceTest : public QObject, public MainFixture {
 
     for (const char* name : {"Welcome.MSG", "Offer.MSG", "Closing.MSG"}) {
       SelectSource(name);
-      m.spdINS_SEQ->click();
+      m.tsSEQ->spdINS->click();
     }
     const std::vector<std::string> paths = {Messages("Welcome.MSG"), Messages("Offer.MSG"), Messages("Closing.MSG")};
     QCOMPARE(m.Sequence().Entries(), paths);
-    QCOMPARE(m.palTitle_SEQ->text(), QString("new.seq *"));
+    QCOMPARE(m.tsSEQ->palTitle->text(), QString("new.seq *"));
 
     // Save As with a name typed without extension.
     std::string title;
@@ -33,7 +34,7 @@ class MainSequenceTest : public QObject, public MainFixture {
     QCOMPARE(ext, std::string("seq"));
     const std::string saved = messagesDir_ + "/Week.seq";
     QCOMPARE(ReadBytes(saved), paths[0] + "\r\n" + paths[1] + "\r\n" + paths[2] + "\r\n");
-    QCOMPARE(m.palTitle_SEQ->text(), QString("Week.seq"));
+    QCOMPARE(m.tsSEQ->palTitle->text(), QString("Week.seq"));
 
     (*boxes_)->QueueAnswer(platform::kResultYes);  // begin a new job
     m.tsSEQ->btnNew->click();
@@ -48,11 +49,11 @@ class MainSequenceTest : public QObject, public MainFixture {
     m.tsSEQ->btnOpen->click();
     QCOMPARE(filter, std::string("Sequence Files (*.seq)"));
     QCOMPARE(m.Sequence().Entries(), paths);
-    QCOMPARE(m.palTitle_SEQ->text(), QString("Week.seq"));
-    QVERIFY(m.spdRUN_SEQ->isEnabled());
+    QCOMPARE(m.tsSEQ->palTitle->text(), QString("Week.seq"));
+    QVERIFY(m.tsSEQ->spdRUN->isEnabled());
 
     (*boxes_)->Clear();
-    RunJob([&] { m.spdRUN_SEQ->click(); });
+    RunJob([&] { m.tsSEQ->spdRUN->click(); });
     std::vector<std::string> expected = {"WAKEUP"};
     for (const std::string& p : paths) {
       for (const std::string& t : MessageRecords(p)) expected.push_back(t);
@@ -88,11 +89,11 @@ class MainSequenceTest : public QObject, public MainFixture {
     for (int i = 0; i < m.lstSource->count(); ++i) listed << m.lstSource->item(i)->text();
     QCOMPARE(listed, (QStringList{"NEWS.MSG", "ONLYHERE.MSG"}));
     SelectSource("NEWS.MSG");
-    m.spdINS_SEQ->click();
+    m.tsSEQ->spdINS->click();
     SelectSource("ONLYHERE.MSG");
-    m.spdINS_SEQ->click();
+    m.tsSEQ->spdINS->click();
     QCOMPARE(m.Sequence().Entries(), (std::vector<std::string>{blank + "/NEWS.MSG", blank + "/ONLYHERE.MSG"}));
-    RunJob([&] { m.spdRUN_SEQ->click(); });
+    RunJob([&] { m.tsSEQ->spdRUN->click(); });
     std::vector<std::string> expected = {"WAKEUP"};
     for (const char* f : {"/NEWS.MSG", "/ONLYHERE.MSG"}) {
       for (const std::string& t : MessageRecords(blank + f)) expected.push_back(t);
@@ -123,8 +124,8 @@ class MainSequenceTest : public QObject, public MainFixture {
                std::vector<std::string>{file + ": line 2 names a path with a NUL byte, which no file name can hold."});
       QVERIFY(m.Sequence().Empty());
       QVERIFY(!m.Schedule().HasEntries());
-      QCOMPARE(m.palTitle_SEQ->text(), QString("new.seq"));
-      QCOMPARE(m.palTitle_SCH->text(), QString("new.sch"));
+      QCOMPARE(m.tsSEQ->palTitle->text(), QString("new.seq"));
+      QCOMPARE(m.tsSCH->palTitle->text(), QString("new.sch"));
     }
   }
 
@@ -153,7 +154,7 @@ class MainSequenceTest : public QObject, public MainFixture {
       QCOMPARE(m.Sequence().Entries(), paths);
       (*boxes_)->Clear();
       sign.Core().ClearLog();
-      RunJob([&] { m.spdRUN_SEQ->click(); });
+      RunJob([&] { m.tsSEQ->spdRUN->click(); });
       std::vector<std::string> records = expected;
       records.push_back("{RX,WELCOME OFFER}");
       records.push_back("{E}");
@@ -172,7 +173,7 @@ class MainSequenceTest : public QObject, public MainFixture {
     QCOMPARE(m.Schedule().Rows()[1].time, std::string("  :  "));
     (*boxes_)->Clear();
     sign.Core().ClearLog();
-    RunJob([&] { m.spdRUN_SCH->click(); });
+    RunJob([&] { m.tsSCH->spdRUN->click(); });
     expected.push_back("{RJ,DLY 08:00 WELCOME OFFER}");
     expected.push_back("{E}");
     QVERIFY(sign.WaitForRecords(expected.size(), std::chrono::milliseconds(2000)));
@@ -184,7 +185,7 @@ class MainSequenceTest : public QObject, public MainFixture {
     Fresh(false);
     TfrmMain& m = Start();
     SelectSource("Welcome.MSG");
-    m.spdINS_SEQ->click();  // the sequence is modified, the schedule is not
+    m.tsSEQ->spdINS->click();  // the sequence is modified, the schedule is not
     const std::string sch = Messages("a.sch");
     std::ofstream(sch, std::ios::binary) << Messages("Offer.MSG") << ";MON;08:00\r\n";
     m.fileDialogs.open = [&](QWidget*, const std::string&, const std::string&) { return sch; };
@@ -215,13 +216,13 @@ class MainSequenceTest : public QObject, public MainFixture {
 
     // Empty asks first; Save of an empty sequence writes nothing and keeps " *".
     (*boxes_)->QueueAnswer(platform::kResultYes);
-    m.spdClearAll_SEQ->click();
+    m.tsSEQ->spdClearAll->click();
     QVERIFY(m.Sequence().Empty());
-    QCOMPARE(m.palTitle_SEQ->text(), QString("b.seq *"));
+    QCOMPARE(m.tsSEQ->palTitle->text(), QString("b.seq *"));
     fs::remove(seq);
     m.tsSEQ->btnSave->click();
     QVERIFY(!fs::exists(seq));
-    QCOMPARE(m.palTitle_SEQ->text(), QString("b.seq *"));
+    QCOMPARE(m.tsSEQ->palTitle->text(), QString("b.seq *"));
   }
 
   // A Save As that cannot write leaves the list under its old name, still
@@ -230,13 +231,13 @@ class MainSequenceTest : public QObject, public MainFixture {
     Fresh(false);
     TfrmMain& m = Start();
     SelectSource("Welcome.MSG");
-    m.spdINS_SEQ->click();
+    m.tsSEQ->spdINS->click();
     const std::string sch = Messages("one.sch");
     std::ofstream(sch, std::ios::binary) << Messages("Offer.MSG") << ";MON;08:00\r\n";
     m.fileDialogs.open = [&](QWidget*, const std::string&, const std::string&) { return sch; };
     m.tsSCH->btnOpen->click();
-    m.spdINS_SCH->click();
-    QCOMPARE(m.palTitle_SCH->text(), QString("one.sch *"));
+    m.tsSCH->spdINS->click();
+    QCOMPARE(m.tsSCH->palTitle->text(), QString("one.sch *"));
     // A folder that cannot be written into (here a file stands where the folder would be).
     const std::string blocked = Messages("Welcome.MSG");
     struct Case {
@@ -245,8 +246,8 @@ class MainSequenceTest : public QObject, public MainFixture {
       QLabel* title;
       QString before;
     };
-    const std::vector<Case> cases = {{"btnSaveAs_SEQ", "ro.seq", m.palTitle_SEQ, "new.seq *"},
-                                     {"btnSaveAs_SCH", "ro.sch", m.palTitle_SCH, "one.sch *"}};
+    const std::vector<Case> cases = {{"btnSaveAs_SEQ", "ro.seq", m.tsSEQ->palTitle, "new.seq *"},
+                                     {"btnSaveAs_SCH", "ro.sch", m.tsSCH->palTitle, "one.sch *"}};
     for (const Case& c : cases) {
       std::string title;
       std::string ext;
@@ -265,7 +266,7 @@ class MainSequenceTest : public QObject, public MainFixture {
     m.tsSCH->btnSave->click();
     QCOMPARE(ReadBytes(Messages("new.seq")), Messages("Welcome.MSG") + "\r\n");
     QCOMPARE(ReadBytes(sch), Messages("Offer.MSG") + ";MON;08:00\r\n" + Messages("Welcome.MSG") + ";;  :  \r\n");
-    QCOMPARE(m.palTitle_SEQ->text(), QString("new.seq"));
+    QCOMPARE(m.tsSEQ->palTitle->text(), QString("new.seq"));
   }
 
   // After "Are you sure to quit?" a modified list gets its save question; Yes
@@ -274,7 +275,7 @@ class MainSequenceTest : public QObject, public MainFixture {
     Fresh(false);
     TfrmMain& m = Start();
     SelectSource("Welcome.MSG");
-    m.spdINS_SEQ->click();
+    m.tsSEQ->spdINS->click();
     (*boxes_)->Clear();
     (*boxes_)->QueueAnswer(platform::kResultYes);     // quit
     (*boxes_)->QueueAnswer(platform::kResultCancel);  // save the sequence?
@@ -321,12 +322,12 @@ class MainSequenceTest : public QObject, public MainFixture {
     QCOMPARE(m.SelectedSourcePath(), latin1);
     m.spdRefresh->click();  // the selection stays on the same file
     QCOMPARE(m.SelectedSourcePath(), latin1);
-    QVERIFY(m.spdINS_SEQ->isEnabled());
-    m.spdINS_SEQ->click();
+    QVERIFY(m.tsSEQ->spdINS->isEnabled());
+    m.tsSEQ->spdINS->click();
     SelectSource(QString::fromUtf16(u"Zo\u00EB.MSG"));
-    m.spdINS_SEQ->click();
+    m.tsSEQ->spdINS->click();
     QCOMPARE(m.Sequence().Entries(), (std::vector<std::string>{latin1, utf8}));
-    QCOMPARE(m.lstSelected->item(0)->text(), shownFolder + QString::fromUtf16(u"/caf\u00E9.MSG"));
+    QCOMPARE(m.tsSEQ->lstSelected->item(0)->text(), shownFolder + QString::fromUtf16(u"/caf\u00E9.MSG"));
 
     // Save As through the real dialog, which cannot enter a folder whose name
     // is not UTF-8: it opens on the folder above and offers "folder/new.seq".
@@ -348,10 +349,10 @@ class MainSequenceTest : public QObject, public MainFixture {
     QCOMPARE(ReadBytes(folder + "/new.seq"), latin1 + "\r\n" + utf8 + "\r\n");
     QCOMPARE(ReadBytes(folder + "/Week.seq"), latin1 + "\r\n" + utf8 + "\r\n");
     QVERIFY(!fs::exists(programDir_ + "/Schilder f\xC3\xBCr Zo\xC3\xAB"));
-    QCOMPARE(m.palTitle_SEQ->text(), QString("Week.seq"));
+    QCOMPARE(m.tsSEQ->palTitle->text(), QString("Week.seq"));
 
     (*boxes_)->Clear();
-    RunJob([&] { m.spdRUN_SEQ->click(); });
+    RunJob([&] { m.tsSEQ->spdRUN->click(); });
     std::vector<std::string> expected = {"WAKEUP"};
     for (const std::string& p : {latin1, utf8}) {
       for (const std::string& t : MessageRecords(p)) expected.push_back(t);
@@ -402,12 +403,12 @@ class MainSequenceTest : public QObject, public MainFixture {
       if (seq) {
         QCOMPARE(m.Sequence().Entries(), std::vector<std::string>{latin1});
         QCOMPARE(m.Sequence().fileName, folder + "/plan.seq");
-        QCOMPARE(m.palTitle_SEQ->text(), QString("plan.seq"));
+        QCOMPARE(m.tsSEQ->palTitle->text(), QString("plan.seq"));
       } else {
         QCOMPARE(m.Schedule().Rows().size(), std::size_t{1});
         QCOMPARE(m.Schedule().Rows()[0].file, latin1);
         QCOMPARE(m.Schedule().fileName, folder + "/plan.sch");
-        QCOMPARE(m.palTitle_SCH->text(), QString("plan.sch"));
+        QCOMPARE(m.tsSCH->palTitle->text(), QString("plan.sch"));
       }
     }
     QVERIFY(!fs::exists(programDir_ + "/Schilder f\xC3\xBCr Zo\xC3\xAB"));

@@ -152,7 +152,8 @@ class WindowTextsTest : public QObject {
     QCOMPARE(m.cboID->itemText(0), QString("00"));
     QCOMPARE(m.cboID->itemText(99), QString("99"));
     QStringList headers;
-    for (int c = 0; c < m.strgrdSelected->columnCount(); ++c) headers << m.strgrdSelected->horizontalHeaderItem(c)->text();
+    const QTableWidget* grid = m.tsSCH->strgrdSelected;
+    for (int c = 0; c < grid->columnCount(); ++c) headers << grid->horizontalHeaderItem(c)->text();
     QCOMPARE(headers, (QStringList{"File Name", "Date", "Time"}));
   }
 

@@ -25,7 +25,6 @@ class ListPage : public QWidget {
  public:
   ListPage(ListKind kind, PageList& list, QWidget* parent = nullptr);
 
-  ListKind Kind() const { return kind_; }
   PageList& List() { return list_; }
 
   // The file list's selected entry as a path, empty when there is none; the
@@ -35,6 +34,10 @@ class ListPage : public QWidget {
   std::function<void()> changed;
 
   // --- the edit buttons' handlers ---
+  // The sequence page's are spdINS_SEQClick (Insert), spdREP_SEQClick
+  // (Replace), spdRemove_SEQClick (Remove), spdClearAll_SEQClick (Empty),
+  // spdDec_SEQClick (MoveUp) and spdInc_SEQClick (MoveDown); the schedule
+  // page's are the same with _SCH.
   void Insert();
   void Replace();
   // The sequence removes its selected entry at once; the schedule asks first.

@@ -24,7 +24,6 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
 class QToolButton;
 class QWidget;
 
@@ -76,20 +75,9 @@ class TfrmMain : public platform::StartUpWindow {
   void btnOpen_SEQClick(ListKind kind);
   void btnSave_SEQClick(ListKind kind);
   void btnSaveAs_SEQClick(ListKind kind);
-  void spdINS_SEQClick();
-  void spdREP_SEQClick();
-  void spdRemove_SEQClick();
-  void spdClearAll_SEQClick();
-  void spdDec_SEQClick();
-  void spdInc_SEQClick();
-  void spdINS_SCHClick();
-  void spdREP_SCHClick();
-  void spdRemove_SCHClick();
-  void spdClearAll_SCHClick();
+  // The list commands are the pages' own (ListPage); Setup reaches the
+  // schedule dialog.
   void spdSetup_SCHClick();
-  void spdDec_SCHClick();
-  void spdInc_SCHClick();
-  bool ValidateScheduleGrid();
 
   // --- job commands ---
   void spdRUN_SEQClick();
@@ -116,11 +104,7 @@ class TfrmMain : public platform::StartUpWindow {
   SequenceList& Sequence() { return seq_; }
   ScheduleGrid& Schedule() { return sch_; }
   // The page of each list.
-  ListPage& Page(ListKind kind) { return kind == ListKind::Sequence ? *seqPage_ : *schPage_; }
-  // Redraws the pages from the models.
-  void RenderSequence() { seqPage_->Render(); }
-  void RenderSchedule() { schPage_->Render(); }
-  void UpdateTitle(ListKind kind) { Page(kind).UpdateTitle(); }
+  ListPage& Page(ListKind kind) { return kind == ListKind::Sequence ? *tsSEQ : *tsSCH; }
 
   FileDialogs fileDialogs = QtFileDialogs();
   MainLink& Link() { return *link_; }
@@ -139,16 +123,9 @@ class TfrmMain : public platform::StartUpWindow {
   QToolButton* spdRefresh = nullptr;
   QToolButton* spdInterrupt = nullptr;
   QTabWidget* PC = nullptr;
+  // The pages hold their own components (ListPage).
   ListPage* tsSEQ = nullptr;
   ListPage* tsSCH = nullptr;
-  QLabel* palTitle_SEQ = nullptr;
-  QLabel* palTitle_SCH = nullptr;
-  QListWidget* lstSelected = nullptr;
-  QTableWidget* strgrdSelected = nullptr;
-  QToolButton *spdINS_SEQ = nullptr, *spdREP_SEQ = nullptr, *spdRemove_SEQ = nullptr, *spdClearAll_SEQ = nullptr,
-              *spdRUN_SEQ = nullptr, *spdDec_SEQ = nullptr, *spdInc_SEQ = nullptr;
-  QToolButton *spdINS_SCH = nullptr, *spdREP_SCH = nullptr, *spdRemove_SCH = nullptr, *spdClearAll_SCH = nullptr,
-              *spdSetup_SCH = nullptr, *spdRUN_SCH = nullptr, *spdDec_SCH = nullptr, *spdInc_SCH = nullptr;
   QLabel* palLocation = nullptr;
 
   TFRMSelDir* frmSelDir = nullptr;
@@ -162,7 +139,7 @@ class TfrmMain : public platform::StartUpWindow {
  private:
   void BuildMenus();
   QWidget* BuildLeftPane();
-  // The pages, their components under the window's names, and their wiring.
+  // The pages and their wiring to the file list.
   void BuildPages();
   void AskSave(ListKind kind);
   // The save question for each modified list when quitting; false keeps the
@@ -175,8 +152,6 @@ class TfrmMain : public platform::StartUpWindow {
   ScheduleGrid sch_;
   std::string sourceDir_;
   bool starting_ = false;
-  ListPage* seqPage_ = nullptr;
-  ListPage* schPage_ = nullptr;
   std::unique_ptr<MainLink> link_;
   // Declared after the link: the dial-up window goes before the modem it dials.
   std::unique_ptr<dialup::TfrmDialUp> frmDialUp_;
