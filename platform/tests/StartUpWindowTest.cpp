@@ -15,10 +15,15 @@ class Window : public platform::StartUpWindow {
  public:
   int runs = 0;
   bool raise = false;
+  bool stop = false;
+  bool startingWhileRunning = false;
+
+ protected:
   void FormActivate() override {
-    if (!BeginStartUp()) return;
     ++runs;
+    startingWhileRunning = StartingUp();
     if (raise) throw std::runtime_error("Sign height setup error!");
+    if (stop) StopStartUp();
   }
 };
 
@@ -36,6 +41,8 @@ class StartUpWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QTRY_COMPARE(w.runs, 1);
     QVERIFY(w.StartedUp());
+    QVERIFY(w.startingWhileRunning);
+    QVERIFY(!w.StartingUp());
 
     // Back from a modal dialog the window is activated again: nothing runs.
     QDialog dialog(&w);
@@ -45,7 +52,7 @@ class StartUpWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QCoreApplication::processEvents();
     QCOMPARE(w.runs, 1);
-    w.FormActivate();
+    w.StartUp();
     QCOMPARE(w.runs, 1);
   }
 
@@ -58,11 +65,29 @@ class StartUpWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QTRY_COMPARE(w.runs, 1);
     QCOMPARE(boxes->Texts().size(), std::size_t{1});
+    QVERIFY(!w.StartedUp());
+    QVERIFY(!w.StartingUp());
     w.hide();
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QCoreApplication::processEvents();
+    QCOMPARE(w.runs, 1);
+  }
+
+  // A set-up that stops ends unfinished and closes the window once the
+  // activation is done, not within it.
+  void aStoppedSetUpClosesTheWindowAfterwards() {
+    Window w;
+    w.stop = true;
+    w.show();
+    w.StartUp();
+    QCOMPARE(w.runs, 1);
+    QVERIFY(!w.StartedUp());
+    QVERIFY(!w.StartingUp());
+    QVERIFY(w.isVisible());
+    QTRY_VERIFY(!w.isVisible());
+    w.StartUp();
     QCOMPARE(w.runs, 1);
   }
 };

@@ -254,13 +254,6 @@ void TfrmMain::BuildMenus() {
 // --- start-up and closing ---
 
 void TfrmMain::FormActivate() {
-  if (!BeginStartUp()) return;
-  starting_ = true;
-  struct EndStarting {
-    bool& flag;
-    ~EndStarting() { flag = false; }
-  } endStarting{starting_};
-
   link_->StartUp();  // directories, settings, sign list
   cboID->setCurrentIndex(0);
   UpdateButtons();
@@ -373,7 +366,7 @@ void TfrmMain::AskSave(ListKind kind) {
 }
 
 void TfrmMain::btnNew_SEQClick(ListKind kind) {
-  if (!starting_ && !util::AskYesNo("Are you sure to begin a new job?")) return;
+  if (!StartingUp() && !util::AskYesNo("Are you sure to begin a new job?")) return;
   AskSave(kind);
   Page(kind).Reset(kind == ListKind::Sequence ? "new.seq" : "new.sch");
   UpdateButtons();

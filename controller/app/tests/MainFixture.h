@@ -184,7 +184,7 @@ class MainFixture {
     main_ = std::make_unique<TfrmMain>();
     main_->show();
     main_->activateWindow();
-    if (!QTest::qWaitFor([&] { return main_->StartedUp(); }, 2000)) main_->FormActivate();
+    main_->StartUp();  // unless the activation ran it
     return *main_;
   }
 

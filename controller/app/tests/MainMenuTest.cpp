@@ -70,7 +70,7 @@ class MainMenuTest : public QObject, public MainFixture {
     m.tsSEQ->spdINS->click();
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&m, &activate);
-    m.FormActivate();
+    m.StartUp();
     QCOMPARE(m.cboID->currentText(), QString("07"));
     QCOMPARE(m.Sequence().Entries().size(), std::size_t{1});
     QCOMPARE(m.tsSEQ->palTitle->text(), QString("new.seq *"));

@@ -103,7 +103,7 @@ class SharedFolderTest : public QObject {
       ctlapp::TfrmMain controller;
       controller.show();
       controller.activateWindow();
-      if (!QTest::qWaitFor([&] { return controller.StartedUp(); }, 2000)) controller.FormActivate();
+      controller.StartUp();
       testsupport::WhenModal<controller::TfrmParam>([](controller::TfrmParam* d) {
         d->cboIsTCP->setCurrentIndex(0);
         d->cboPort->setCurrentIndex(2);

@@ -372,7 +372,6 @@ void TfrmMain::FormCreate() {
 }
 
 void TfrmMain::FormActivate() {
-  if (!BeginStartUp()) return;
   windowsDir_ = platform::SystemDirectory();
   // The directory keeps its case: the file system tells names apart by it.
   programDir_ = platform::ProgramDirectory();

@@ -79,8 +79,7 @@ class SmallScreenTest : public QObject {
   std::unique_ptr<TfrmMain> StartOnTheScreen() {
     auto w = std::make_unique<TfrmMain>();
     w->show();
-    QEvent activate(QEvent::WindowActivate);
-    QApplication::sendEvent(w.get(), &activate);
+    w->StartUp();
     Settle();
     return w;
   }

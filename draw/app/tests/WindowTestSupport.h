@@ -50,13 +50,12 @@ class TryOutDirs {
   fs::path workDir;
 };
 
-// A window shown and started up (its first activation) on a drawing area of 740 x 351.
+// A window shown and started up on a drawing area of 740 x 351.
 inline std::unique_ptr<drawapp::TfrmMain> StartWindow() {
   auto w = std::make_unique<drawapp::TfrmMain>();
   w->palImg->setFixedSize(740, 351);
   w->show();
-  QEvent activate(QEvent::WindowActivate);
-  QApplication::sendEvent(w.get(), &activate);
+  w->StartUp();
   return w;
 }
 

@@ -114,7 +114,7 @@ void BM_WindowOpenLargeFrameFile(benchmark::State& state) {
   editorapp::TfrmMain window;
   window.resize(1000, 700);
   window.show();
-  window.FormActivate();
+  window.StartUp();
   if (!window.StartedUp()) {
     state.SkipWithError("the window did not start");
     return;

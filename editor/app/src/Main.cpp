@@ -343,11 +343,6 @@ void TfrmMain::BuildMenus() {
 // --- start-up and closing ---
 
 void TfrmMain::FormActivate() {
-  if (!BeginStartUp()) return;
-  ready_ = StartUpSteps();
-}
-
-bool TfrmMain::StartUpSteps() {
   windowsDir_ = platform::SystemDirectory();
   programDir_ = platform::ProgramDirectory();
   if (const std::string why = platform::ProgramDirectoryWarning(); !why.empty()) util::ShowWarning(why);
@@ -356,8 +351,8 @@ bool TfrmMain::StartUpSteps() {
   settingsLoaded_ = !settings::KeptFromSaves(settings::SettingsPath(programDir_));
   ShowSettingsInMenu();
   if (!IsValidSignHeight(settings_.signHeight)) {
-    StopStartUp(kSignHeightErrorText);
-    return false;
+    StopWith(kSignHeightErrorText);
+    return;
   }
   link_->SetUp(settings_);
 
@@ -376,9 +371,9 @@ bool TfrmMain::StartUpSteps() {
   } catch (const std::exception&) {
     int missing = 0;
     while (missing < signfont::kSignFontCount - 1 && fonts_.IsOpen(missing)) ++missing;
-    StopStartUp("The sign font file " + std::string(signfont::FontInfo(missing).fileName) +
-                " cannot be opened in " + programDir_ + "!");
-    return false;
+    StopWith("The sign font file " + std::string(signfont::FontInfo(missing).fileName) + " cannot be opened in " +
+             programDir_ + "!");
+    return;
   }
 
   model_ = std::make_unique<editor::MessageModel>(sign);
@@ -403,14 +398,11 @@ bool TfrmMain::StartUpSteps() {
     SetCurrentColor(0);
     cboColor->setEnabled(false);
   }
-  return true;
 }
 
-void TfrmMain::StopStartUp(const std::string& warning) {
-  stopped_ = true;
+void TfrmMain::StopWith(const std::string& warning) {
   util::ShowWarning(warning);
-  // Closed once the activation is done, so no event of this start-up runs on a closed window.
-  QTimer::singleShot(0, this, [this] { close(); });
+  StopStartUp();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e) {
@@ -419,7 +411,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     // Only settings that were read are written back: a start-up that stopped
     // before reading them never puts defaults over the shared file.
     if (settingsLoaded_) editor::SaveSettings(programDir_, settings_, settingsRead_);
-    if (ready_ && document_) keepOpen = document_->AskSaveChanges() == platform::kResultCancel;
+    if (StartedUp()) keepOpen = document_->AskSaveChanges() == platform::kResultCancel;
   });
   if (keepOpen) {
     e->ignore();

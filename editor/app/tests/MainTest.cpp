@@ -208,7 +208,7 @@ class EditorMainTest : public QObject {
     main->show();
     if (!QTest::qWaitForWindowExposed(main.get())) return main;
     main->activateWindow();
-    main->FormActivate();
+    main->StartUp();
     QCoreApplication::processEvents();
     return main;
   }
@@ -411,7 +411,6 @@ class EditorMainTest : public QObject {
     platform::ScopedRecordingBoxes boxes;
     auto main = Started();
     QCOMPARE(boxes->Texts(), std::vector<std::string>{"Sign height setup error!"});
-    QVERIFY(main->StartUpStopped());
     QVERIFY(!main->StartedUp());
     QVERIFY(!main->Link().Port().Open());
     QTRY_VERIFY(!main->isVisible());
@@ -445,7 +444,7 @@ class EditorMainTest : public QObject {
     QVERIFY(QFile::remove(QString::fromStdString(programDir_ + "/TSW1016.PTN")));
     platform::ScopedRecordingBoxes boxes;
     auto main = Started();
-    QVERIFY(main->StartUpStopped());
+    QVERIFY(!main->StartedUp());
     QCOMPARE(boxes->Texts().size(), std::size_t{2});  // the serial warning, then the font
     QVERIFY2(boxes->Texts()[1].find("TSW1016.PTN") != std::string::npos, boxes->Texts()[1].c_str());
     QTRY_VERIFY(!main->isVisible());

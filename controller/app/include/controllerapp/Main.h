@@ -54,8 +54,7 @@ class TfrmMain : public platform::StartUpWindow {
   explicit TfrmMain(QWidget* parent = nullptr);
   ~TfrmMain() override;
 
-  // --- start-up and closing ---
-  void FormActivate() override;
+  // --- closing ---
   void Exit1Click();
 
   // --- file list and working directory ---
@@ -134,6 +133,8 @@ class TfrmMain : public platform::StartUpWindow {
   TfrmIntOpt* frmIntOpt = nullptr;
 
  protected:
+  // The start-up set-up.
+  void FormActivate() override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -151,7 +152,6 @@ class TfrmMain : public platform::StartUpWindow {
   SequenceList seq_;
   ScheduleGrid sch_;
   std::string sourceDir_;
-  bool starting_ = false;
   std::unique_ptr<MainLink> link_;
   // Declared after the link: the dial-up window goes before the modem it dials.
   std::unique_ptr<dialup::TfrmDialUp> frmDialUp_;

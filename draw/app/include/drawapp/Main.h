@@ -61,8 +61,7 @@ class TfrmMain : public platform::StartUpWindow {
   explicit TfrmMain(QWidget* parent = nullptr);
   ~TfrmMain() override;
 
-  // --- start-up, clock and closing ---
-  void FormActivate() override;
+  // --- clock and closing ---
   // Closing: the question about the logo list, then the view is kept when it
   // changed (WorkingPicture). False when the window stays open.
   bool FormCloseQuery();
@@ -115,6 +114,8 @@ class TfrmMain : public platform::StartUpWindow {
   TfrmAbout* frmAbout = nullptr;
 
  protected:
+  // The start-up set-up.
+  void FormActivate() override;
   void closeEvent(QCloseEvent* event) override;
 
  private:

@@ -60,13 +60,6 @@ class TfrmMain : public platform::StartUpWindow, public editor::EditorHost, priv
   explicit TfrmMain(QWidget* parent = nullptr);
   ~TfrmMain() override;
 
-  // --- start-up and closing ---
-  void FormActivate() override;
-  // Whether start-up ran to its end (the message is ready for editing).
-  bool StartedUp() const override { return ready_; }
-  // Whether start-up asked the window to close (sign height, fonts).
-  bool StartUpStopped() const { return stopped_; }
-
   // --- file menu ---
   void New1Click();
   void Load1Click();
@@ -161,8 +154,10 @@ class TfrmMain : public platform::StartUpWindow, public editor::EditorHost, priv
   void BuildStatusBar();
   void BuildMenus();
   void ShowSettingsInMenu();
-  void StopStartUp(const std::string& warning);
-  bool StartUpSteps();
+  // The start-up set-up; a sign height or a font it cannot take stops it
+  // and closes the window.
+  void FormActivate() override;
+  void StopWith(const std::string& warning);
   void FocusControl();
   editor::TBillEditor* Editor();
 
@@ -183,8 +178,6 @@ class TfrmMain : public platform::StartUpWindow, public editor::EditorHost, priv
   std::unique_ptr<editor::FrameOperations> frames_;
   std::unique_ptr<Document> document_;
   std::unique_ptr<EditorLink> link_;
-  bool ready_ = false;
-  bool stopped_ = false;
 };
 
 }  // namespace editorapp

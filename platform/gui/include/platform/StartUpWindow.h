@@ -11,19 +11,27 @@ class StartUpWindow : public QMainWindow {
   Q_OBJECT
  public:
   using QMainWindow::QMainWindow;
-  // The window's start-up set-up; it begins with BeginStartUp().
-  virtual void FormActivate() = 0;
-  // Whether the start-up set-up has run.
-  virtual bool StartedUp() const { return startedUp_; }
+  // Runs the start-up set-up unless it has begun before; the first activation
+  // calls it, and so may a test whose window is never activated. It is
+  // marked begun first, so a step that fails ends the set-up there.
+  void StartUp();
+  // Whether the set-up is running now.
+  bool StartingUp() const { return state_ == State::Running; }
+  // Whether the set-up ran to its end: nothing raised and nothing stopped it.
+  bool StartedUp() const { return state_ == State::Done; }
 
  protected:
-  // False when the set-up has begun before. Marks it begun first, so a step
-  // that fails ends the set-up there and no activation runs it again.
-  bool BeginStartUp();
+  // What the program's start-up does.
+  virtual void FormActivate() = 0;
+  // For a set-up that cannot go on: it ends unfinished, and the window
+  // closes once the activation is done, so no event of the set-up runs on a
+  // closed window. The set-up returns right after.
+  void StopStartUp();
   bool event(QEvent* event) override;
 
  private:
-  bool startedUp_ = false;
+  enum class State { NotBegun, Running, Done, Unfinished };
+  State state_ = State::NotBegun;
 };
 
 }  // namespace platform
