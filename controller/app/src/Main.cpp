@@ -46,20 +46,6 @@ std::string NameOf(const QListWidgetItem& item) { return item.data(kNameRole).to
 
 }  // namespace
 
-FileDialogs QtFileDialogs() {
-  using Spec = platform::FileDialogSpec;
-  FileDialogs d;
-  // Open starts in the working directory; Save offers the list's name there.
-  d.open = [](QWidget* parent, const std::string& title, const std::string& filter) {
-    return platform::RunFileDialog(parent, Spec::Open(title, filter));
-  };
-  d.save = [](QWidget* parent, const std::string& title, const std::string& filter, const std::string& ext,
-              const std::string& current) {
-    return platform::RunFileDialog(parent, Spec::Save(title, filter, ext), current);
-  };
-  return d;
-}
-
 TfrmMain::TfrmMain(QWidget* parent) : StartUpWindow(parent) {
   setObjectName("frmMain");
   setWindowTitle("Marvane for Windows");
@@ -385,8 +371,11 @@ bool IsFileOf(ListKind kind, const std::string& path) {
 
 void TfrmMain::btnOpen_SEQClick(ListKind kind) {
   const bool seqPage = kind == ListKind::Sequence;
-  const std::string path = fileDialogs.open(this, seqPage ? "Open Sequence File" : "Open Schedule File",
-                                            seqPage ? kSequenceFilter : kScheduleFilter);
+  // Open starts in the working directory.
+  const std::string path = fileDialog(this,
+                                      {.title = seqPage ? "Open Sequence File" : "Open Schedule File",
+                                       .filter = seqPage ? kSequenceFilter : kScheduleFilter},
+                                      {});
   if (path.empty()) return;
   // The chosen file's extension tells the list it replaces; the save question
   // is asked for that list.
@@ -406,9 +395,13 @@ void TfrmMain::btnSave_SEQClick(ListKind kind) {
 
 void TfrmMain::btnSaveAs_SEQClick(ListKind kind) {
   const bool seqPage = kind == ListKind::Sequence;
-  std::string path = fileDialogs.save(this, seqPage ? "Save As Sequence File" : "Save As Schedule File",
-                                      seqPage ? kSequenceFilter : kScheduleFilter, ExtensionOf(kind),
-                                      Page(kind).List().fileName);
+  // Save As offers the list's name in the working directory.
+  std::string path = fileDialog(this,
+                                {.mode = platform::FileDialogSpec::Mode::Save,
+                                 .title = seqPage ? "Save As Sequence File" : "Save As Schedule File",
+                                 .filter = seqPage ? kSequenceFilter : kScheduleFilter,
+                                 .defaultSuffix = ExtensionOf(kind)},
+                                Page(kind).List().fileName);
   if (path.empty()) return;
   path = AbsolutePath(platform::CurrentDirectory(), WithDefaultExtension(path, ExtensionOf(kind)));
   // The list takes the new name once it has been written there; a save that

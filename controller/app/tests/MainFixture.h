@@ -36,6 +36,7 @@
 #include "common/CommandRecord.h"
 #include "common/ControllerCommandFiles.h"
 #include "platform/BinaryFile.h"
+#include "platform/FileDialogs.h"
 #include "common/Util.h"
 #include "controller/Job.h"
 #include "controller/Param.h"
@@ -196,10 +197,9 @@ class MainFixture {
 
   // The Save As dialog answers `path`; `title` and `ext` get what it was asked with.
   static void AnswerSaveAs(TfrmMain& m, const std::string& path, std::string& title, std::string& ext) {
-    m.fileDialogs.save = [&title, &ext, path](QWidget*, const std::string& t, const std::string&,
-                                             const std::string& e, const std::string&) {
-      title = t;
-      ext = e;
+    m.fileDialog = [&title, &ext, path](QWidget*, const platform::FileDialogSpec& spec, const std::string&) {
+      title = spec.title;
+      ext = spec.defaultSuffix;
       return path;
     };
   }
@@ -210,7 +210,7 @@ class MainFixture {
   void OpenGapSchedule(TfrmMain& m) {
     const std::string sch = Messages("gap.sch");
     std::ofstream(sch, std::ios::binary) << ";;\r\n" << Messages("Offer.MSG") << ";MON;08:00\r\n";
-    m.fileDialogs.open = [sch](QWidget*, const std::string&, const std::string&) { return sch; };
+    m.fileDialog = [sch](QWidget*, const platform::FileDialogSpec&, const std::string&) { return sch; };
     m.tsSCH->btnOpen->click();
   }
 

@@ -104,7 +104,7 @@ class MainLinkTest : public QObject, public MainFixture {
     std::ofstream(sch, std::ios::binary) << Messages("b.MSG") << ";DLY;08:00\r\n"
                                          << Messages("two words.MSG") << ";;  :  \r\n";
     for (const std::string& file : {seq, sch}) {
-      m.fileDialogs.open = [file](QWidget*, const std::string&, const std::string&) { return file; };
+      m.fileDialog = [file](QWidget*, const platform::FileDialogSpec&, const std::string&) { return file; };
       m.tsSEQ->btnOpen->click();
     }
     (*boxes_)->Clear();

@@ -23,7 +23,7 @@ class MainScheduleTest : public QObject, public MainFixture {
                                          << Messages("Closing.MSG") << ";DLY;  :  \r\n"
                                          << Messages("Fourth.MSG") << ";SUN;9:05:30\r\n";
     // Opened from the sequence page: the schedule is loaded, the page stays.
-    m.fileDialogs.open = [&](QWidget*, const std::string&, const std::string&) { return sch; };
+    m.fileDialog = [&](QWidget*, const platform::FileDialogSpec&, const std::string&) { return sch; };
     m.tsSEQ->btnOpen->click();
     QCOMPARE(m.PC->currentWidget(), m.tsSEQ);
     QCOMPARE(m.Schedule().Rows().size(), std::size_t{4});
@@ -114,7 +114,7 @@ class MainScheduleTest : public QObject, public MainFixture {
     const std::string sch = Messages("dates.sch");
     const std::string schMsg = programDir_ + "/SCH.MSG";
     std::ofstream(schMsg, std::ios::binary) << "old";
-    m.fileDialogs.open = [&](QWidget*, const std::string&, const std::string&) { return sch; };
+    m.fileDialog = [&](QWidget*, const platform::FileDialogSpec&, const std::string&) { return sch; };
     for (const char* date :
          {"13/45", "02/30", "04/31", "00/10", "12/00", "1/05", "0105", "\xE9t\xE9", "dly", "12/25},{Z", "a b/c\x01"}) {
       std::ofstream(sch, std::ios::binary) << Messages("Welcome.MSG") << ";MON;08:00\r\n"
@@ -215,7 +215,7 @@ class MainScheduleTest : public QObject, public MainFixture {
     std::ofstream(sch, std::ios::binary) << Messages("Offer.MSG") << ";MON;08:00\r\n"
                                          << Messages("Closing.MSG") << ";TUE;09:00\r\n"
                                          << Messages("Welcome.MSG") << ";WED;10:00\r\n";
-    m.fileDialogs.open = [&](QWidget*, const std::string&, const std::string&) { return sch; };
+    m.fileDialog = [&](QWidget*, const platform::FileDialogSpec&, const std::string&) { return sch; };
     (*boxes_)->QueueAnswer(platform::kResultNo);  // the save question for the modified schedule
     m.tsSCH->btnOpen->click();
     QCOMPARE(m.Schedule().Current(), 0);
@@ -273,7 +273,7 @@ class MainScheduleTest : public QObject, public MainFixture {
     const std::string sch = Messages("two.sch");
     std::ofstream(sch, std::ios::binary) << Messages("Welcome.MSG") << ";DLY;07:00\r\n"
                                          << Messages("Offer.MSG") << ";MON;08:00\r\n";
-    m.fileDialogs.open = [&](QWidget*, const std::string&, const std::string&) { return sch; };
+    m.fileDialog = [&](QWidget*, const platform::FileDialogSpec&, const std::string&) { return sch; };
     m.tsSCH->btnOpen->click();
     QCOMPARE(m.tsSCH->palTitle->text(), QString("two.sch"));
     m.tsSCH->strgrdSelected->verticalHeader()->moveSection(1, 0);

@@ -42,8 +42,8 @@ class MainSequenceTest : public QObject, public MainFixture {
     QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"Are you sure to begin a new job?"});
 
     std::string filter;
-    m.fileDialogs.open = [&](QWidget*, const std::string&, const std::string& f) {
-      filter = f;
+    m.fileDialog = [&](QWidget*, const platform::FileDialogSpec& spec, const std::string&) {
+      filter = spec.filter;
       return saved;
     };
     m.tsSEQ->btnOpen->click();
@@ -117,7 +117,7 @@ class MainSequenceTest : public QObject, public MainFixture {
     std::ofstream(sch, std::ios::binary) << Messages("Welcome.MSG") << ";DLY;08:00\r\n" << nul << ";;  :  \r\n";
     for (const std::string& file : {seq, sch}) {
       const bool isSeq = file == seq;
-      m.fileDialogs.open = [file](QWidget*, const std::string&, const std::string&) { return file; };
+      m.fileDialog = [file](QWidget*, const platform::FileDialogSpec&, const std::string&) { return file; };
       (*boxes_)->Clear();
       (isSeq ? m.tsSEQ : m.tsSCH)->findChild<QPushButton*>(isSeq ? "btnOpen_SEQ" : "btnOpen_SCH")->click();
       QCOMPARE((*boxes_)->Texts(),
@@ -149,7 +149,7 @@ class MainSequenceTest : public QObject, public MainFixture {
     std::ofstream(seq, std::ios::binary) << bom << paths[0] << "\r" << paths[1] << "\r\x1A";
     std::ofstream(written, std::ios::binary) << paths[0] << "\r\n" << paths[1] << "\r\n";
     for (const std::string& file : {seq, written}) {
-      m.fileDialogs.open = [file](QWidget*, const std::string&, const std::string&) { return file; };
+      m.fileDialog = [file](QWidget*, const platform::FileDialogSpec&, const std::string&) { return file; };
       m.tsSEQ->findChild<QPushButton*>("btnOpen_SEQ")->click();
       QCOMPARE(m.Sequence().Entries(), paths);
       (*boxes_)->Clear();
@@ -165,7 +165,7 @@ class MainSequenceTest : public QObject, public MainFixture {
 
     const std::string sch = Messages("other.sch");
     std::ofstream(sch, std::ios::binary) << bom << paths[0] << ";DLY;08:00\r" << paths[1] << ";;  :  \r\x1A";
-    m.fileDialogs.open = [sch](QWidget*, const std::string&, const std::string&) { return sch; };
+    m.fileDialog = [sch](QWidget*, const platform::FileDialogSpec&, const std::string&) { return sch; };
     m.tsSCH->findChild<QPushButton*>("btnOpen_SCH")->click();
     QCOMPARE(m.Schedule().Rows().size(), std::size_t{2});
     QCOMPARE(m.Schedule().Rows()[0].file, paths[0]);
@@ -188,7 +188,7 @@ class MainSequenceTest : public QObject, public MainFixture {
     m.tsSEQ->spdINS->click();  // the sequence is modified, the schedule is not
     const std::string sch = Messages("a.sch");
     std::ofstream(sch, std::ios::binary) << Messages("Offer.MSG") << ";MON;08:00\r\n";
-    m.fileDialogs.open = [&](QWidget*, const std::string&, const std::string&) { return sch; };
+    m.fileDialog = [&](QWidget*, const platform::FileDialogSpec&, const std::string&) { return sch; };
     m.tsSEQ->btnOpen->click();
     QVERIFY((*boxes_)->Texts().empty());
     QCOMPARE(m.Schedule().Rows()[0].date, std::string("MON"));
@@ -207,7 +207,7 @@ class MainSequenceTest : public QObject, public MainFixture {
     // Opening a sequence over the modified one asks, and No keeps the file unwritten.
     const std::string seq = Messages("b.seq");
     std::ofstream(seq, std::ios::binary) << Messages("Offer.MSG") << "\r\n";
-    m.fileDialogs.open = [&](QWidget*, const std::string&, const std::string&) { return seq; };
+    m.fileDialog = [&](QWidget*, const platform::FileDialogSpec&, const std::string&) { return seq; };
     (*boxes_)->QueueAnswer(platform::kResultNo);
     m.tsSCH->btnOpen->click();
     QCOMPARE((*boxes_)->Texts(), std::vector<std::string>{"File has been changed. Do you want to save?"});
@@ -234,7 +234,7 @@ class MainSequenceTest : public QObject, public MainFixture {
     m.tsSEQ->spdINS->click();
     const std::string sch = Messages("one.sch");
     std::ofstream(sch, std::ios::binary) << Messages("Offer.MSG") << ";MON;08:00\r\n";
-    m.fileDialogs.open = [&](QWidget*, const std::string&, const std::string&) { return sch; };
+    m.fileDialog = [&](QWidget*, const platform::FileDialogSpec&, const std::string&) { return sch; };
     m.tsSCH->btnOpen->click();
     m.tsSCH->spdINS->click();
     QCOMPARE(m.tsSCH->palTitle->text(), QString("one.sch *"));
@@ -333,7 +333,7 @@ class MainSequenceTest : public QObject, public MainFixture {
     // is not UTF-8: it opens on the folder above and offers "folder/new.seq".
     // Taken as offered, and with a name typed into the folder, the sequence
     // goes into that folder, never into a second one of a mangled name.
-    m.fileDialogs = ctlapp::QtFileDialogs();
+    m.fileDialog = platform::RunFileDialog;
     for (const QString& typed : {QString(), QString::fromUtf16(u"Schilder f\u00FCr Zo\u00EB/Week")}) {
       QString offered;
       WhenModal<QFileDialog>([&offered, typed](QFileDialog* d) {
@@ -386,7 +386,7 @@ class MainSequenceTest : public QObject, public MainFixture {
     std::ofstream(folder + "/plan.sch", std::ios::binary) << latin1 << ";DLY;08:00\r\n";
     QVERIFY(::chdir(folder.c_str()) == 0);
     TfrmMain& m = Start();
-    m.fileDialogs = ctlapp::QtFileDialogs();
+    m.fileDialog = platform::RunFileDialog;
     for (const char* name : {"plan.seq", "plan.sch"}) {
       const bool seq = std::string(name) == "plan.seq";
       WhenModal<QFileDialog>([name](QFileDialog* d) {

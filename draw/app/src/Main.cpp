@@ -56,27 +56,11 @@ QToolButton* RowButton(QWidget* parent, const char* name, const char* text) {
 }  // namespace
 
 platform::FileDialogSpec LogoFileDialog(bool save) {
-  using Spec = platform::FileDialogSpec;
-  // Qt's own dialog compares names with the filter ignoring case, so *.log
-  // lists X.LOG too.
-  Spec spec = save ? Spec::Save("Save As", "LOGO files (*.log)", "LOG") : Spec::Open("Open", "LOGO files (*.log)", "LOG");
-  spec.objectName = save ? "SaveDialog" : "OpenDialog";
-  spec.qtOwnDialog = true;
-  return spec;
-}
-
-FileDialogs QtFileDialogs() {
-  FileDialogs d;
-  // The open dialog starts in the directory of "dir/*.LOG".
-  d.openLogo = [](QWidget* parent, const std::string& initial) {
-    return platform::RunFileDialog(parent, LogoFileDialog(false), initial);
-  };
-  d.saveLogo = [](QWidget* parent, const std::string& current) {
-    return platform::RunFileDialog(parent, LogoFileDialog(true), current);
-  };
-  // In the working directory.
-  d.openBitmap = [](QWidget* parent) { return platform::RunFileDialog(parent, draw::BitmapFileDialog()); };
-  return d;
+  return {.mode = save ? platform::FileDialogSpec::Mode::Save : platform::FileDialogSpec::Mode::Open,
+          .title = save ? "Save As" : "Open",
+          .filter = "LOGO files (*.log)",
+          .defaultSuffix = "LOG",
+          .objectName = save ? "SaveDialog" : "OpenDialog"};
 }
 
 // The tools' hook on the zoom window.
@@ -349,8 +333,9 @@ void TfrmMain::WireLogoPanel() {
     tools_->FrameRegion(region);
     FollowViewAndBox();
   };
-  logos_.openDialog = [this](const std::string& initial) { return fileDialogs.openLogo(this, initial); };
-  logos_.saveDialog = [this](const std::string& current) { return fileDialogs.saveLogo(this, current); };
+  // The open dialog starts in the directory of "dir/*.LOG".
+  logos_.openDialog = [this](const std::string& initial) { return fileDialog(this, LogoFileDialog(false), initial); };
+  logos_.saveDialog = [this](const std::string& current) { return fileDialog(this, LogoFileDialog(true), current); };
   logos_.Document().onFileName = [this](const std::string& name) {
     lblFN->setText(Q(name));
     lblFN->setToolTip(Q(name));
@@ -458,7 +443,7 @@ void TfrmMain::ClearScratch1Click() {
 }
 
 void TfrmMain::LoadPCX1Click() {
-  const std::string path = fileDialogs.openBitmap(this);
+  const std::string path = fileDialog(this, draw::BitmapFileDialog(), {});  // in the working directory
   if (path.empty()) return;
   tools_->ImportBitmap(path);
   FollowViewAndBox();

@@ -100,7 +100,7 @@ class DrawEndToEndTest : public QObject {
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 4; ++x) small.setPixel(x, y, smallPixels[y][x]);
     QVERIFY(small.save(QString::fromStdString(bitmap), "BMP"));
-    w->fileDialogs.openBitmap = [&](QWidget*) { return bitmap; };
+    w->fileDialog = [&](QWidget*, const platform::FileDialogSpec&, const std::string&) { return bitmap; };
     w->MenuItem("LoadPCX1")->trigger();
     QCOMPARE(w->lblClipping->text(), QString("2x4"));
     QCOMPARE(w->Model().CurrentTool(), DrawTool::kCustomFrame);
@@ -170,7 +170,7 @@ class DrawEndToEndTest : public QObject {
     const QImage drawn = w->Model().View().copy();
 
     const std::string path = (dirs_->workDir / "ALL.LOG").string();
-    w->fileDialogs.saveLogo = [&](QWidget*, const std::string&) { return path; };
+    w->fileDialog = [&](QWidget*, const platform::FileDialogSpec&, const std::string&) { return path; };
     w->MenuItem("SaveAs1")->trigger();
     QCOMPARE(w->lblFN->text(), QString::fromStdString(path));
     QCOMPARE(w->lblFN_M->text(), QString("File:"));

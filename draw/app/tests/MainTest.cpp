@@ -250,7 +250,7 @@ class DrawMainTest : public QObject {
     QCOMPARE(w->lblFN_M->text(), QString("*File:"));
     QCOMPARE(w->palLogo->ImgF->Logo().pixel(7, 1), kRed);
     const std::string path = (workDir_ / "SIGN.LOG").string();
-    w->fileDialogs.saveLogo = [&](QWidget*, const std::string& current) {
+    w->fileDialog = [&](QWidget*, const platform::FileDialogSpec&, const std::string& current) {
       [&] { QCOMPARE(current, (workDir_ / "NEW.LOG").string()); }();
       return path;
     };
@@ -282,7 +282,7 @@ class DrawMainTest : public QObject {
     w->MenuItem("New1")->trigger();
     QCOMPARE(w->palLogo->palFrameInfo->text(), QString("0/0  0 X 0"));
     QCOMPARE(w->MenuItem("Open1")->shortcut(), QKeySequence("Ctrl+L"));
-    w->fileDialogs.openLogo = [&](QWidget*, const std::string&) { return path; };
+    w->fileDialog = [&](QWidget*, const platform::FileDialogSpec&, const std::string&) { return path; };
     w->MenuItem("Open1")->trigger();
     QCOMPARE(w->palLogo->palFrameInfo->text(), QString("1/1  8 X 160"));
     QCOMPARE(w->palLogo->cboFrame->count(), 1);
@@ -655,7 +655,7 @@ class DrawMainTest : public QObject {
     std::ofstream(folder / "Caf\xC3\xA9.LOG") << "not a logo file";
     QVERIFY(QDir::setCurrent(QString::fromStdString(folder.string())));
     auto w = Start();
-    w->fileDialogs = drawapp::QtFileDialogs();
+    w->fileDialog = platform::RunFileDialog;
     platform::QtMessageBoxes qtBoxes;
     platform::MessageBoxes* recording = platform::InstallBoxes(&qtBoxes);
     testsupport::WhenModal<QFileDialog>([](QFileDialog* d) {
@@ -682,7 +682,7 @@ class DrawMainTest : public QObject {
     fs::create_directories(folder);
     QVERIFY(::chdir(folder.c_str()) == 0);
     auto w = Start();
-    w->fileDialogs = drawapp::QtFileDialogs();
+    w->fileDialog = platform::RunFileDialog;
     const QString shownFolder = QString::fromStdString(workDir_.string()) + QString::fromUtf16(u"/caf\u00E9");
     QCOMPARE(w->lblFN->text(), shownFolder + "/NEW.LOG");
     DrawGreenWithRed(*w);

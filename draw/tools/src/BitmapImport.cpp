@@ -2,14 +2,11 @@
 
 namespace draw {
 
-QString BitmapFileFilter() { return "BMP files (*.bmp *.BMP);;All files (*)"; }
-
 platform::FileDialogSpec BitmapFileDialog() {
-  using Spec = platform::FileDialogSpec;
-  Spec spec = Spec::Open("Load BMP files", BitmapFileFilter().toStdString(), "BMP");
-  spec.objectName = "OpenBMP";
-  spec.qtOwnDialog = true;
-  return spec;
+  return {.title = "Load BMP files",
+          .filter = "BMP files (*.bmp);;All files (*)",
+          .defaultSuffix = "BMP",
+          .objectName = "OpenBMP"};
 }
 
 }  // namespace draw

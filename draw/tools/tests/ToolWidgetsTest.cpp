@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QKeyEvent>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
@@ -212,22 +212,24 @@ class ToolWidgetsTest : public QObject {
     QCOMPARE(t.model.ColorIndex(), 5);
   }
 
-  void theImportFilterTakesBothCasesOfTheExtension() {
+  void theImportDialogListsBitmapsInEitherCase() {
     QTemporaryDir dir;
-    for (const char* name : {"a.bmp", "B.BMP", "c.txt", "dbmp"}) std::ofstream(dir.filePath(name).toStdString()) << "x";
-    const QString filter = BitmapFileFilter();
-    QVERIFY(filter.endsWith(";;All files (*)"));
-    const QRegularExpressionMatch m = QRegularExpression(R"(^BMP files \(([^)]*)\))").match(filter);
-    QVERIFY(m.hasMatch());
-    const QStringList patterns = m.captured(1).split(' ');
-    const QStringList found = QDir(dir.path()).entryList(patterns, QDir::Files | QDir::CaseSensitive, QDir::Name);
-    QCOMPARE(found, (QStringList{"B.BMP", "a.bmp"}));
+    for (const char* name : {"a.bmp", "B.BMP", "c.Bmp", "d.txt", "ebmp"}) std::ofstream(dir.filePath(name).toStdString()) << "x";
+    const auto listing = platform::MakeFileDialog(nullptr, BitmapFileDialog(), dir.filePath("*").toStdString());
+    auto* files = listing->findChild<QFileSystemModel*>();
+    QVERIFY(files);
+    const QModelIndex root = files->index(dir.path());
+    QTRY_COMPARE(files->rowCount(root), 3);
+    QStringList found;
+    for (int row = 0; row < files->rowCount(root); ++row) found << files->index(row, 0, root).data().toString();
+    found.sort();
+    QCOMPARE(found, (QStringList{"B.BMP", "a.bmp", "c.Bmp"}));
     const auto dialog = platform::MakeFileDialog(nullptr, BitmapFileDialog(), {});
     QCOMPARE(dialog->objectName(), QString("OpenBMP"));
     QCOMPARE(dialog->windowTitle(), QString("Load BMP files"));
     QCOMPARE(dialog->defaultSuffix(), QString("BMP"));
     QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
-    QCOMPARE(dialog->nameFilters(), (QStringList{"BMP files (*.bmp *.BMP)", "All files (*)"}));
+    QCOMPARE(dialog->nameFilters(), (QStringList{"BMP files (*.bmp)", "All files (*)"}));
   }
 };
 

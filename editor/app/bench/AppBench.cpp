@@ -119,7 +119,7 @@ void BM_WindowOpenLargeFrameFile(benchmark::State& state) {
     state.SkipWithError("the window did not start");
     return;
   }
-  window.fileChoosers.openFrameFile = [&path](QWidget*, const std::string&) { return path; };
+  window.fileDialog = [&path](QWidget*, const platform::FileDialogSpec&, const std::string&) { return path; };
   // One open first, untimed: the first one also makes the pictures' memory,
   // and would weigh on a figure of few iterations. Each timed open replaces
   // the open 150-frame message.

@@ -51,6 +51,9 @@ QString Q(const std::string& s) { return platform::ToQt(s); }
 
 const QColor kPanelGrey(128, 128, 128);
 
+// The message files' filter of Open and Save As.
+constexpr const char* kMessageFilter = "SML files (*.sml)";
+
 QToolButton* Button(QWidget* owner, const char* name, const char* caption, bool toggle = false) {
   auto* b = new QToolButton(owner);
   b->setObjectName(name);
@@ -83,25 +86,6 @@ class StatusLabels : public editor::FrameListLabels {
   }
   TfrmMain& main_;
 };
-
-FileChoosers QtFileChoosers() {
-  using Spec = platform::FileDialogSpec;
-  // The filters match both cases of the extension.
-  const Spec frameFile = Spec::Open({}, "SML files (*.sml *.SML)", "SML");
-  FileChoosers c;
-  c.openFrameFile = [frameFile](QWidget* parent, const std::string& initial) {
-    return platform::RunFileDialog(parent, frameFile, initial);
-  };
-  c.saveFrameFile = [frameFile](QWidget* parent, const std::string& current) {
-    Spec save = frameFile;
-    save.mode = Spec::Mode::Save;
-    return platform::RunFileDialog(parent, save, current);
-  };
-  c.openLogoFile = [](QWidget* parent) {
-    return platform::RunFileDialog(parent, Spec::Open({}, "LOGO files (*.log *.LOG)", "LOG"));
-  };
-  return c;
-}
 
 TfrmMain::TfrmMain(QWidget* parent) : StartUpWindow(parent) {
   setObjectName("frmMain");
@@ -459,10 +443,12 @@ void TfrmMain::ShowOpenedMessage() { control_->Editor().SelectFrame(-1, model_->
 void TfrmMain::SetFileName(const std::string& path) { frames_->SetFileName(path); }
 
 std::string TfrmMain::ChooseOpenFile(const std::string& initial) {
-  return fileChoosers.openFrameFile ? fileChoosers.openFrameFile(this, initial) : std::string();
+  return fileDialog(this, {.filter = kMessageFilter, .defaultSuffix = "SML"}, initial);
 }
 std::string TfrmMain::ChooseSaveFile(const std::string& current) {
-  return fileChoosers.saveFrameFile ? fileChoosers.saveFrameFile(this, current) : std::string();
+  return fileDialog(this,
+                    {.mode = platform::FileDialogSpec::Mode::Save, .filter = kMessageFilter, .defaultSuffix = "SML"},
+                    current);
 }
 
 void TfrmMain::mnuSysParamClick(int focusSelector) {
@@ -519,8 +505,8 @@ void TfrmMain::InsertBeep() {
 }
 
 void TfrmMain::mnuInsertLogoClick() {
-  if (!Editor() || !fileChoosers.openLogoFile) return;
-  const std::string chosen = fileChoosers.openLogoFile(this);
+  if (!Editor()) return;
+  const std::string chosen = fileDialog(this, {.filter = "LOGO files (*.log)", .defaultSuffix = "LOG"}, {});
   if (chosen.empty()) return;
   // The next file dialog starts where this one went.
   platform::SetCurrentDirectory(std::filesystem::path(chosen).parent_path().string());

@@ -584,7 +584,7 @@ class EditorMainTest : public QObject {
 
     std::vector<std::string> offered;
     std::string answer = dir + "/NEW.SML";
-    main->fileChoosers.openFrameFile = [&](QWidget*, const std::string& initial) {
+    main->fileDialog = [&](QWidget*, const platform::FileDialogSpec&, const std::string& initial) {
       offered.push_back(initial);
       return answer;
     };
@@ -787,7 +787,7 @@ class EditorMainTest : public QObject {
     const std::string logoPath = programDir_ + "/RED.LOG";
     logofile::SaveLogoFile(logoPath, {drawn});
     int asked = 0;
-    main->fileChoosers.openLogoFile = [&](QWidget*) {
+    main->fileDialog = [&](QWidget*, const platform::FileDialogSpec&, const std::string&) {
       ++asked;
       return logoPath;
     };
@@ -807,7 +807,7 @@ class EditorMainTest : public QObject {
     QVERIFY(model.Modified);
     QCOMPARE(QDir::currentPath().toStdString(), QDir(dir_->path()).absolutePath().toStdString());
     // A cancelled file dialog shows no picker.
-    main->fileChoosers.openLogoFile = [&](QWidget*) { return std::string(); };
+    main->fileDialog = [&](QWidget*, const platform::FileDialogSpec&, const std::string&) { return std::string(); };
     main->findChild<QAction*>("mnuInsertLogo")->trigger();
     QCOMPARE(model.LogoCount(), 1);
   }
@@ -862,7 +862,7 @@ class EditorMainTest : public QObject {
         U16(4) + U16(55) + "-FRAME-" + named.Frame() + middle.Frame() + before0.Frame() + last.Frame() + logos;
     const std::string dir = QDir::currentPath().toStdString();
     WriteBytes(dir + "/MANY.SML", file);
-    main->fileChoosers.openFrameFile = [&](QWidget*, const std::string&) { return dir + "/MANY.SML"; };
+    main->fileDialog = [&](QWidget*, const platform::FileDialogSpec&, const std::string&) { return dir + "/MANY.SML"; };
     main->findChild<QAction*>("Load1")->trigger();
     QCOMPARE(boxes->Texts(), std::vector<std::string>{});
     editor::MessageModel& model = *main->Model();
@@ -914,7 +914,7 @@ class EditorMainTest : public QObject {
     drawn.fill(colorcode::CodeToColor(0xE0));
     const std::string logoPath = programDir_ + "/RED.LOG";
     logofile::SaveLogoFile(logoPath, {drawn});
-    main->fileChoosers.openLogoFile = [&](QWidget*) { return logoPath; };
+    main->fileDialog = [&](QWidget*, const platform::FileDialogSpec&, const std::string&) { return logoPath; };
     WhenModal<editor::TfrmSelLOG>([&](editor::TfrmSelLOG* picker) { picker->BitBtn1->click(); });
     main->Control()->Editor().KeyDown(editor::EditorKey::End);
     main->findChild<QAction*>("mnuInsertLogo")->trigger();
@@ -1037,7 +1037,7 @@ class EditorMainTest : public QObject {
     QTest::keyClick(main->Control(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(open.mode, QFileDialog::AcceptOpen);
     QCOMPARE(open.fileMode, QFileDialog::ExistingFile);
-    QCOMPARE(open.filters, QStringList{"SML files (*.sml *.SML)"});
+    QCOMPARE(open.filters, QStringList{"SML files (*.sml)"});
     QCOMPARE(open.suffix, QString("SML"));
     QCOMPARE(open.directory, dir);
     QCOMPARE(open.listed, (QStringList{"A.SML", "b.sml", "c.Sml"}));
@@ -1050,7 +1050,7 @@ class EditorMainTest : public QObject {
     main->findChild<QAction*>("SaveAs1")->trigger();
     QCOMPARE(save.mode, QFileDialog::AcceptSave);
     QVERIFY(save.confirmsOverwrite);
-    QCOMPARE(save.filters, QStringList{"SML files (*.sml *.SML)"});
+    QCOMPARE(save.filters, QStringList{"SML files (*.sml)"});
     QCOMPARE(save.suffix, QString("SML"));
     QCOMPARE(save.selected, QStringList{dir + "/NEW.SML"});
     QCOMPARE(save.listed, (QStringList{"A.SML", "b.sml", "c.Sml"}));
@@ -1064,7 +1064,7 @@ class EditorMainTest : public QObject {
     WhenFileDialog(logo, 3);
     main->findChild<QAction*>("mnuInsertLogo")->trigger();
     QCOMPARE(logo.fileMode, QFileDialog::ExistingFile);
-    QCOMPARE(logo.filters, QStringList{"LOGO files (*.log *.LOG)"});
+    QCOMPARE(logo.filters, QStringList{"LOGO files (*.log)"});
     QCOMPARE(logo.suffix, QString("LOG"));
     QCOMPARE(logo.listed, (QStringList{"H.log", "g.LOG", "i.Log"}));
     QCOMPARE(main->Model()->LogoCount(), 0);
@@ -1151,11 +1151,11 @@ class EditorMainTest : public QObject {
     QVERIFY(::chdir(messages.c_str()) == 0);
     const std::string file = messages + "/Zo\xEB.SML";
     QVERIFY(std::filesystem::copy_file(folder + "/NEW.SML", file));
-    main->fileChoosers.openFrameFile = [&](QWidget*, const std::string&) { return file; };
+    main->fileDialog = [&](QWidget*, const platform::FileDialogSpec&, const std::string&) { return file; };
     main->findChild<QAction*>("Load1")->trigger();
     QCOMPARE(main->Model()->DocFileName, file);
     QCOMPARE(main->lblFN->text(), QString::fromStdString(messages) + QString::fromUtf16(u"/Zo\u00EB.SML"));
-    main->fileChoosers = editorapp::QtFileChoosers();
+    main->fileDialog = platform::RunFileDialog;
     DialogSeen save;
     WhenFileDialog(save, 0, QString::fromUtf16(u"Zo\u00EB.SML"));
     main->findChild<QAction*>("SaveAs1")->trigger();

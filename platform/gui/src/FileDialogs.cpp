@@ -26,7 +26,9 @@ std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const FileDialogSpe
   const std::string folder = start.empty() ? offered : std::filesystem::path(offered).parent_path().string();
   auto dialog = std::make_unique<QFileDialog>(parent, ToQt(spec.title), DialogFolder(folder), ToQt(spec.filter));
   if (!spec.objectName.empty()) dialog->setObjectName(ToQt(spec.objectName));
-  if (spec.qtOwnDialog) dialog->setOption(QFileDialog::DontUseNativeDialog);
+  // Qt's own dialog, not the desktop's: its filter ignores the case of a
+  // name, for every pattern.
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
   if (!spec.defaultSuffix.empty()) dialog->setDefaultSuffix(ToQt(spec.defaultSuffix));
   if (spec.mode == FileDialogSpec::Mode::Save) {
     dialog->setAcceptMode(QFileDialog::AcceptSave);

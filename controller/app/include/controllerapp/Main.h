@@ -12,6 +12,7 @@
 #include "controllerapp/ListPage.h"
 #include "controllerapp/Lists.h"
 #include "platform/ExceptionReport.h"
+#include "platform/FileDialogs.h"
 #include "platform/StartUpWindow.h"
 
 namespace dialup {
@@ -34,16 +35,6 @@ class TfrmSchSetup;
 class TfrmIntOpt;
 class TfrmAbout;
 class MainLink;
-
-// The file dialogs the page commands use; tests replace them. An empty result
-// is a cancelled dialog.
-struct FileDialogs {
-  std::function<std::string(QWidget* parent, const std::string& title, const std::string& filter)> open;
-  std::function<std::string(QWidget* parent, const std::string& title, const std::string& filter,
-                            const std::string& defaultExtension, const std::string& current)>
-      save;
-};
-FileDialogs QtFileDialogs();
 
 // Runs `fn`; an exception it raises is shown in an error box.
 using platform::Guarded;
@@ -105,7 +96,8 @@ class TfrmMain : public platform::StartUpWindow {
   // The page of each list.
   ListPage& Page(ListKind kind) { return kind == ListKind::Sequence ? *tsSEQ : *tsSCH; }
 
-  FileDialogs fileDialogs = QtFileDialogs();
+  // The file dialogs of the page commands (tests answer in their place).
+  platform::FileDialogRunner fileDialog = platform::RunFileDialog;
   MainLink& Link() { return *link_; }
 
   // Components (names as the handlers refer to them).

@@ -43,16 +43,8 @@ class TfrmAbout;
 class WorkingPicture;
 class ZoomHook;
 
-// The dialogs of the File and Picture menus; an empty answer is a cancelled
-// dialog. Tests replace them.
-struct FileDialogs {
-  std::function<std::string(QWidget* parent, const std::string& initial)> openLogo;
-  std::function<std::string(QWidget* parent, const std::string& current)> saveLogo;
-  std::function<std::string(QWidget* parent)> openBitmap;
-};
-FileDialogs QtFileDialogs();
-// The logo file dialog: filter "LOGO files" on *.log in either case, default
-// extension "LOG"; the save dialog asks before overwriting.
+// The logo file dialog: filter "LOGO files" on *.log, default extension
+// "LOG"; the save dialog asks before overwriting.
 platform::FileDialogSpec LogoFileDialog(bool save);
 
 class TfrmMain : public platform::StartUpWindow {
@@ -78,7 +70,8 @@ class TfrmMain : public platform::StartUpWindow {
   void LoadPCX1Click();
   void Transparent1Click();
 
-  FileDialogs fileDialogs = QtFileDialogs();
+  // The file dialogs of the File and Picture menus (tests answer in their place).
+  platform::FileDialogRunner fileDialog = platform::RunFileDialog;
 
   draw::DrawModel& Model() { return model_; }
   draw::ToolController& Tools() { return *tools_; }

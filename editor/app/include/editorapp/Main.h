@@ -17,6 +17,7 @@
 #include "editor/MessageModel.h"
 #include "editorapp/Document.h"
 #include "editorapp/FrameCommands.h"
+#include "platform/FileDialogs.h"
 #include "platform/StartUpWindow.h"
 
 class QAction;
@@ -44,15 +45,6 @@ namespace editorapp {
 class EditorLink;
 class ImagePanel;
 class StatusLabels;
-
-// The file choosers the file commands use; tests replace them. An empty
-// result is a cancelled dialog.
-struct FileChoosers {
-  std::function<std::string(QWidget* parent, const std::string& initial)> openFrameFile;
-  std::function<std::string(QWidget* parent, const std::string& current)> saveFrameFile;
-  std::function<std::string(QWidget* parent)> openLogoFile;
-};
-FileChoosers QtFileChoosers();
 
 class TfrmMain : public platform::StartUpWindow, public editor::EditorHost, private DocumentView {
   Q_OBJECT
@@ -111,7 +103,8 @@ class TfrmMain : public platform::StartUpWindow, public editor::EditorHost, priv
   const RowFlags& RowPainted() const { return rowPainted_; }
   const std::string& ProgramDir() const { return programDir_; }
 
-  FileChoosers fileChoosers = QtFileChoosers();
+  // The file dialogs of Open, Save As and Insert Logo (tests answer in their place).
+  platform::FileDialogRunner fileDialog = platform::RunFileDialog;
   // The presentation functions dialog over a frame's speed and modes; false
   // for anything but OK. Tests replace it.
   std::function<bool(std::uint8_t& speed, std::string& modes)> showModeDialog;
