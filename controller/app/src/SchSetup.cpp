@@ -132,7 +132,10 @@ void TfrmSchSetup::DateItemClick(int tag) {
   for (const DayWord& w : DayWords()) {
     if (w.tag == tag) SetDateWord(w.word);
   }
+  // Selected, as at activation: the time typed next fills the field from its
+  // first place, where the cursor a focus leaves at the end would take none.
   edtT->setFocus();
+  edtT->selectAll();
 }
 
 void TfrmSchSetup::btnClearClick() {

@@ -186,6 +186,49 @@ class MainScheduleTest : public QObject, public MainFixture {
     QVERIFY(!d.DateEditable());
   }
 
+  // Setup for Schedule through the keyboard: the date menu opened by a press
+  // on the date field and gone through with the arrow keys; a time typed at
+  // once after a day word, and a date typed at once after "Date", are kept in
+  // the row.
+  void aTimeOrDateTypedRightAfterTheDateMenuIsKept() {
+    Fresh(false);
+    TfrmMain& m = Start();
+    SelectSource("Welcome.MSG");
+    m.tsSCH->spdINS->click();
+    struct Case {
+      int item;           // the menu's row: 0 "Date", 1 "Daily", 2 "Sunday", ...
+      const char* typed;  // typed where the focus is; a tab goes from the date to the time
+      const char* date;
+      const char* time;
+    };
+    const Case cases[] = {
+        {1, "0800", "DLY", "08:00"},
+        {0, "1225\t1030", "12/25", "10:30"},
+        {10, "2359", "WKD", "23:59"},  // over a time the row had
+        {0, "0229\t0005", "02/29", "00:05"},
+    };
+    for (const Case& c : cases) {
+      WhenModal<ctlapp::TfrmSchSetup>([&c](ctlapp::TfrmSchSetup* d) {
+        QTest::mouseClick(d->edtD, Qt::LeftButton);
+        if (!QTest::qWaitFor([d] { return d->pmuDate->isVisible(); }, 3000)) return d->reject();
+        for (int i = 0; i <= c.item; ++i) QTest::keyClick(d->pmuDate, Qt::Key_Down);
+        QTest::keyClick(d->pmuDate, Qt::Key_Return);
+        for (const char* key = c.typed; *key; ++key) {
+          if (*key == '\t') {
+            QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+          } else {
+            QTest::keyClick(d->focusWidget(), *key);
+          }
+        }
+        QTest::keyClick(d->focusWidget(), Qt::Key_Return);  // OK, the default button
+      });
+      m.tsSCH->spdSetup->click();
+      QCOMPARE(m.Schedule().Rows()[0].date, std::string(c.date));
+      QCOMPARE(m.Schedule().Rows()[0].time, std::string(c.time));
+      QCOMPARE(m.tsSCH->strgrdSelected->item(0, 2)->text(), QString(c.time));
+    }
+  }
+
   // A date cell of a schedule from another system shows as its Latin-1
   // letters and goes back to the row unchanged when OK is pressed on it.
   void aDateCellFromAnotherSystemGoesBackAsItWas() {
