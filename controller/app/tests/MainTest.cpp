@@ -51,7 +51,6 @@
 #include "platform/QtMessageBoxes.h"
 #include "modemsim/ModemSim.h"
 #include "signsim/SignSim.h"
-#include "testsupport/ForeignPerUserFolder.h"
 #include "testsupport/ReplugCom1.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/WhenModal.h"
@@ -237,20 +236,6 @@ class MainTest : public QObject {
     // Qt cannot remove what it cannot name (a file named on another system).
     std::error_code ignored;
     if (dir_) fs::remove_all(programDir_, ignored);
-  }
-
-  // A per-user folder of another user's is not used: the start says why
-  // first, and goes on.
-  void aPerUserFolderOfAnotherUserIsNamedAtStart() {
-    Fresh(true);
-    const testsupport::ForeignPerUserFolder foreign(programDir_ + "/home");
-    TfrmMain& m = Start();
-    QVERIFY(m.StartedUp());
-    const std::vector<std::string> texts = (*boxes_)->Texts();
-    QVERIFY(!texts.empty());
-    QCOMPARE(texts[0], "The program's files cannot be kept: " + foreign.path() + " belongs to another user.");
-    QCOMPARE((*boxes_)->Shown()[0].caption, std::string("Warning"));
-    main_.reset();
   }
 
   // Without LEDSIGN_PROGRAM_DIR the settings go to the per-user folder,

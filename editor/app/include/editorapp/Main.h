@@ -17,6 +17,7 @@
 #include "editor/MessageModel.h"
 #include "editorapp/Document.h"
 #include "editorapp/FrameCommands.h"
+#include "platform/Directories.h"
 #include "platform/StartUpWindow.h"
 
 class QAction;
@@ -57,7 +58,8 @@ FileChoosers QtFileChoosers();
 class TfrmMain : public platform::StartUpWindow, public editor::EditorHost, private DocumentView {
   Q_OBJECT
  public:
-  explicit TfrmMain(QWidget* parent = nullptr);
+  // `folders` as the program block found them at start.
+  explicit TfrmMain(platform::ProgramFolders folders = platform::FindProgramFolders(), QWidget* parent = nullptr);
   ~TfrmMain() override;
 
   // --- start-up and closing ---
@@ -116,7 +118,7 @@ class TfrmMain : public platform::StartUpWindow, public editor::EditorHost, priv
   EditorLink& Link() { return *link_; }
   const QImage& Img() const { return img_; }
   const RowFlags& RowPainted() const { return rowPainted_; }
-  const std::string& ProgramDir() const { return programDir_; }
+  const std::string& ProgramDir() const { return programDir_.path; }
 
   FileChoosers fileChoosers = QtFileChoosers();
   // The presentation functions dialog over a frame's speed and modes; false
@@ -169,8 +171,7 @@ class TfrmMain : public platform::StartUpWindow, public editor::EditorHost, priv
   editor::EditorSettings settings_;
   platform::ProfileKeysRead settingsRead_;  // the keys as start-up took them or last saved
   bool settingsLoaded_ = false;
-  std::string programDir_;
-  std::string windowsDir_;
+  const platform::Folder programDir_;
   editor::FrameListGeometry geometry_;
   QImage img_;
   QImage imgBeep_;
