@@ -15,7 +15,6 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -159,16 +158,10 @@ class SharedFolderTest : public QObject {
     const std::string home = scratch.path().toStdString() + "/home";
     const testsupport::ForeignPerUserFolder foreign(home);
     const ScopedEnv system("LEDSIGN_SYSTEM_DIR", std::nullopt);
-    // Settings of the user's own there: not read.
+    // Settings and fonts there: neither read nor used.
     signfontmaker::WriteTaggedFonts(foreign.path());
     QVERIFY(platform::WriteProfileString(foreign.path() + "/SML_WIN.INI", "Communication", "IS TCP", "0"));
-    const auto inFolder = [&] {
-      std::vector<std::string> names;
-      for (const auto& entry : fs::directory_iterator(foreign.path())) names.push_back(entry.path().filename());
-      std::sort(names.begin(), names.end());
-      return names;
-    };
-    const std::vector<std::string> before = inFolder();
+    const std::vector<std::string> before = foreign.Names();
     signsim::SignSim sign;
     const std::uint16_t port = sign.StartTcp(0);
     platform::ScopedRecordingBoxes boxes;
@@ -199,7 +192,7 @@ class SharedFolderTest : public QObject {
     QCOMPARE(boxes->Texts(), std::vector<std::string>{"Simulated sign: Sended fail !!\nThe program's files cannot "
                                                       "be kept: " + reason + "."});
     QVERIFY(sign.Core().Log().empty());
-    QCOMPARE(inFolder(), before);
+    QCOMPARE(foreign.Names(), before);
   }
 };
 

@@ -17,7 +17,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -595,13 +594,7 @@ class DrawMainTest : public QObject {
     signfontmaker::WriteTaggedFonts(folder.string());
     drawtest::BitmapLayout layout{16, 2, 1, 0, {0x000000, 0xFF1F3F}, {0x0F, 0xF0, 0, 0, 0xFF, 0x00, 0, 0}, {}};
     WriteFile((folder / "SysCanvas.BMP").string(), drawtest::BitmapFileBytes(layout));
-    const auto inFolder = [&] {
-      std::vector<std::string> names;
-      for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-      std::sort(names.begin(), names.end());
-      return names;
-    };
-    const std::vector<std::string> before = inFolder();
+    const std::vector<std::string> before = foreign.Names();
     auto w = Start();
     QVERIFY((*boxes_)->Texts().empty());
     QCOMPARE(w->palSignSize->text(), QString("8(H)x160(W)"));
@@ -618,7 +611,7 @@ class DrawMainTest : public QObject {
     (*boxes_)->QueueAnswer(platform::kResultOk);
     (*boxes_)->QueueAnswer(platform::kResultYes);
     QVERIFY(Close(*w));
-    QCOMPARE(inFolder(), before);
+    QCOMPARE(foreign.Names(), before);
   }
 
   // A close with nothing drawn leaves the working picture as it is, byte for

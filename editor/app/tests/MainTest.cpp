@@ -346,15 +346,7 @@ class EditorMainTest : public QObject {
     platform::ScopedRecordingBoxes boxes;
     const testsupport::ForeignPerUserFolder foreign(programDir_ + "/home");
     signfontmaker::WriteTaggedFonts(foreign.path());
-    const auto inFolder = [&] {
-      std::vector<std::string> names;
-      for (const auto& entry : std::filesystem::directory_iterator(foreign.path())) {
-        names.push_back(entry.path().filename());
-      }
-      std::sort(names.begin(), names.end());
-      return names;
-    };
-    const std::vector<std::string> before = inFolder();
+    const std::vector<std::string> before = foreign.Names();
     auto main = Started();
     // The link is set up from the defaults first (COM1 leads nowhere here).
     const std::vector<std::string> texts = boxes->Texts();
@@ -363,7 +355,7 @@ class EditorMainTest : public QObject {
     QCOMPARE(texts[1], "The sign font file " + std::string(signfont::FontInfo(0).fileName) + " cannot be opened in " +
                            foreign.path() + "!");
     main.reset();
-    QCOMPARE(inFolder(), before);
+    QCOMPARE(foreign.Names(), before);
   }
 
   void aMissingSettingsFileIsWrittenAndMonoLocksTheColourBox() {
