@@ -145,8 +145,9 @@ TEST_F(TwoUsers, ThePerUserFolderIsRefusedWhereAnotherUserOwnsIt) {
 
 // The attack: another user put a link to a folder of theirs in place of this
 // user's per-user folder, where they left links to this user's ~/.profile.
-// The folder is refused, and the start says why.
-TEST_F(TwoUsers, NothingIsKeptThroughAnotherUsersLinkInPlaceOfThePerUserFolder) {
+// The folder is refused with the reason the start gives; what needs it then
+// fails with it (the settings' own tests show nothing is written through).
+TEST_F(TwoUsers, AnotherUsersLinkInPlaceOfThePerUserFolderIsRefused) {
   const std::string root = Lay({
       {"home", kUser, 0755},
       {"home/.profile", kUser, kFile},
@@ -164,7 +165,6 @@ TEST_F(TwoUsers, NothingIsKeptThroughAnotherUsersLinkInPlaceOfThePerUserFolder) 
   EXPECT_EQ(answer, At(root,
                        "@/home/.local/share/ledsigns|The program's files cannot be kept: "
                        "@/home/.local/share/ledsigns belongs to another user."));
-  EXPECT_EQ(Slurp(root + "/home/.profile"), "this user's own");
 }
 
 // This user's own folder that others may write, as an earlier release made
