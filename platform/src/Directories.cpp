@@ -1,6 +1,5 @@
 #include "platform/Directories.h"
 
-#include <QStandardPaths>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +10,6 @@
 #include <system_error>
 #include <unistd.h>
 #include <vector>
-
-#include "platform/QtText.h"
 
 namespace platform {
 namespace {
@@ -39,59 +36,68 @@ std::string HomeFolder() {
   return rc == 0 && found != nullptr && entry.pw_dir != nullptr && entry.pw_dir[0] == '/' ? entry.pw_dir : "";
 }
 
-// The XDG data home. Qt's lookup gives it where HOME is absolute and
-// XDG_DATA_HOME is absolute or unset; Qt would take a relative one as it is,
-// and "/" for a missing HOME.
-std::string DataHome(const std::string& home) {
-  const std::string xdg = FromEnv("XDG_DATA_HOME");
-  const bool xdgAbsolute = !xdg.empty() && xdg[0] == '/';
-  if ((xdg.empty() || xdgAbsolute) && !AbsoluteFromEnv("HOME").empty()) {
-    return FromQt(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+// An absolute path as a user writes it: no doubled '/', no "." step, no '/'
+// at the end. A ".." stays: it may step back over a link.
+std::string Tidy(const std::string& path) {
+  std::string tidy;
+  for (std::size_t at = 0; at < path.size();) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string step = path.substr(at, end - at);
+    if (!step.empty() && step != ".") tidy += "/" + step;
+    at = end + 1;
   }
-  if (xdgAbsolute) return xdg;
-  return home.empty() ? std::string() : (home == "/" ? std::string() : home) + "/.local/share";
+  return tidy.empty() ? "/" : tidy;
 }
 
-// "" once the missing folder is made, or why it is not.
-std::string MakeFolder(const std::string& path, const std::string& home) {
-  // Root running a user's build with the user's HOME would leave folders of
-  // root's there that the user cannot change. A home of "/" is no one's.
-  struct stat owner {};
-  if (home != "/" && path.rfind(home + "/", 0) == 0 && ::stat(home.c_str(), &owner) == 0 && owner.st_uid != ::geteuid()) {
-    return home + " is the home of another user, in which nothing is made";
+std::string Parent(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// "" once the missing folder `path` (tidy) is made, or why it is not. The
+// nearest folder that is there is judged by its owner, whatever text named
+// it: root given a user's HOME would leave folders of root's there that the
+// user could not change.
+std::string MakeFolder(const std::string& path) {
+  std::vector<std::string> missing{path};
+  struct stat above {};
+  while (::stat(Parent(missing.back()).c_str(), &above) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return Parent(missing.back()) + " cannot be used (" + std::strerror(errno) + ")";
+    missing.push_back(Parent(missing.back()));
   }
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  if (ec) return path + " cannot be made (" + ec.message() + ")";
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return path + " cannot be made (" + std::strerror(errno) + ")";
+  const std::string nearest = Parent(missing.back());
+  if (!S_ISDIR(above.st_mode)) return nearest + " is not a folder";
+  if (above.st_uid != ::geteuid()) return nearest + " belongs to another user, and nothing is made in it";
+  for (auto step = missing.rbegin(); step != missing.rend(); ++step) {
+    if (::mkdir(step->c_str(), *step == path ? 0700 : 0777) != 0 && errno != EEXIST) {
+      return *step + " cannot be made (" + std::strerror(errno) + ")";
+    }
+  }
   return {};
-}
-
-// A folder in which nothing can be read or made, by any user: the program
-// directory when the per-user one may not be used.
-constexpr char kNowhere[] = "/dev/null/ledsigns";
-
-PerUserFolder FindProgramDirectory() {
-  if (std::string d = FromEnv("LEDSIGN_PROGRAM_DIR"); !d.empty()) return {d, {}};
-  const PerUserFolder perUser = FindPerUserDirectory();
-  if (perUser.problem.empty()) return perUser;
-  return {kNowhere, "The program's files cannot be kept: " + perUser.problem + "."};
 }
 
 }  // namespace
 
-PerUserFolder FindPerUserDirectory() {
-  const std::string home = HomeFolder();
-  const std::string data = DataHome(home);
+std::string Folder::Refusal() const {
+  return problem.empty() ? std::string() : "The program's files cannot be kept: " + problem + ".";
+}
+
+Folder FindPerUserDirectory() {
+  std::string data = AbsoluteFromEnv("XDG_DATA_HOME");
   if (data.empty()) {
-    return {"", "HOME is not set and the password database has no home folder for user " +
-                    std::to_string(::geteuid())};
+    const std::string home = HomeFolder();
+    if (home.empty()) {
+      return {"", "HOME is not set and the password database has no home folder for user " +
+                      std::to_string(::geteuid())};
+    }
+    data = home + "/.local/share";
   }
-  PerUserFolder folder{data + "/ledsigns", {}};
+  Folder folder{Tidy(data + "/ledsigns"), {}};
   const std::string& path = folder.path;
   struct stat link {};
-  if (::lstat(path.c_str(), &link) != 0 && errno == ENOENT) {
-    folder.problem = MakeFolder(path, home);
+  if (::lstat(path.c_str(), &link) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    folder.problem = MakeFolder(path);
     if (!folder.problem.empty()) return folder;
   }
   // Another user's folder, or link, could hold their links where the
@@ -113,13 +119,16 @@ PerUserFolder FindPerUserDirectory() {
   return folder;
 }
 
-std::string ProgramDirectory() { return FindProgramDirectory().path; }
-
-std::string ProgramDirectoryWarning() { return FindProgramDirectory().problem; }
-
-std::string SystemDirectory() {
-  if (std::string d = FromEnv("LEDSIGN_SYSTEM_DIR"); !d.empty()) return d;
-  return ProgramDirectory();
+ProgramFolders FindProgramFolders() {
+  ProgramFolders found;
+  if (std::string d = FromEnv("LEDSIGN_PROGRAM_DIR"); !d.empty()) {
+    found.program.path = d;
+  } else {
+    found.program = FindPerUserDirectory();
+  }
+  found.system = found.program;
+  if (std::string d = FromEnv("LEDSIGN_SYSTEM_DIR"); !d.empty()) found.system = {d, {}};
+  return found;
 }
 
 std::string CurrentDirectory() {

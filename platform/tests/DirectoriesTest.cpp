@@ -2,7 +2,6 @@
 // is, how it is made, and the few things that keep it this user's.
 #include <gtest/gtest.h>
 
-#include <QStandardPaths>
 #include <climits>
 #include <filesystem>
 #include <optional>
@@ -44,12 +43,10 @@ class PerUserDirectory : public ::testing::Test {
 };
 
 // Made for its owner alone, its missing parents as `mkdir -p` makes them;
-// found again as it is the next time. It is the folder Qt's own lookup gives.
+// found again as it is the next time.
 TEST_F(PerUserDirectory, IsMadeForItsOwnerOnlyWithItsMissingParents) {
-  EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() + "/ledsigns",
-            perUser_);
   for (int time = 0; time < 2; ++time) {
-    const platform::PerUserFolder found = platform::FindPerUserDirectory();
+    const platform::Folder found = platform::FindPerUserDirectory();
     EXPECT_EQ(found.path, perUser_);
     EXPECT_EQ(found.problem, "");
   }
@@ -98,15 +95,53 @@ TEST_F(PerUserDirectory, RefusesWhatIsAnotherUsersAndClosesItsOwn) {
       ASSERT_EQ(::symlink(target.c_str(), perUser_.c_str()), 0);
       ASSERT_EQ(::lchown(perUser_.c_str(), c.linkOwner, c.linkOwner), 0);
     }
-    const platform::PerUserFolder found = platform::FindPerUserDirectory();
+    const platform::Folder found = platform::FindPerUserDirectory();
     EXPECT_EQ(found.path, perUser_);
     EXPECT_EQ(found.problem, *c.problem ? perUser_ + c.problem : "");
     EXPECT_EQ(ModeOf(folder), c.after);
   }
+  // A file in the way: the refusal names the step it stands at.
   fs::remove_all(perUser_);
   dir_.Write("home/.local/share/ledsigns", {1});
   EXPECT_EQ(platform::FindPerUserDirectory().problem, perUser_ + " is not a folder");
+  fs::remove_all(home_ + "/.local/share");
+  dir_.Write("home/.local/share", {1});
+  EXPECT_EQ(platform::FindPerUserDirectory().problem, home_ + "/.local/share is not a folder");
+  fs::remove_all(home_ + "/.local");
+  dir_.Write("home/.local", {1});
+  EXPECT_EQ(platform::FindPerUserDirectory().problem, home_ + "/.local is not a folder");
 }
+
+// The path is the environment's bytes, a name that is not UTF-8 included,
+// shown as a user writes it; the folder made is the one it names.
+TEST_F(PerUserDirectory, ThePathIsTheEnvironmentsBytesWrittenAsAUserWritesIt) {
+  struct Case {
+    const char* what;
+    const char* variable;
+    std::string value;
+    std::string made;  // the folder that is there before
+    std::string folder;
+  } cases[] = {
+      {"a Latin-1 data home", "XDG_DATA_HOME", dir_.File("d\xe9x"), dir_.File("d\xe9x"), dir_.File("d\xe9x/ledsigns")},
+      {"a Latin-1 home", "HOME", dir_.File("h\xe9me"), dir_.File("h\xe9me"), dir_.File("h\xe9me/.local/share/ledsigns")},
+      {"doubled and trailing slashes", "XDG_DATA_HOME", dir_.File("xd") + "//", dir_.File("xd"),
+       dir_.File("xd/ledsigns")},
+      {"a step of '.'", "HOME", dir_.File("./me/."), dir_.File("me"), dir_.File("me/.local/share/ledsigns")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(c.made);
+    ScopedEnv variable(c.variable, c.value);
+    const platform::Folder found = platform::FindPerUserDirectory();
+    EXPECT_EQ(found.path, c.folder);
+    EXPECT_EQ(found.problem, "");
+    EXPECT_EQ(ModeOf(c.folder), 0700u);
+  }
+  // Nothing was made under a name with the byte turned into U+FFFD.
+  EXPECT_FALSE(fs::exists(dir_.File("d\xef\xbf\xbdx")));
+  EXPECT_FALSE(fs::exists(dir_.File("h\xef\xbf\xbdme")));
+}
+
 
 // XDG_DATA_HOME holds the folder when it is an absolute path, and is ignored
 // when it is not, as the XDG rule says.
@@ -164,14 +199,15 @@ TEST_F(PerUserDirectory, WithoutHomeTakesTheHomeOfThePasswordDatabase) {
   ASSERT_NE(entry, nullptr);
   const std::string expected = std::string(entry->pw_dir) + "/.local/share/ledsigns";
   const int nobody = testsupport::RunAsUser(kNobody, dir_.path(), [&] {
-    const platform::PerUserFolder found = platform::FindPerUserDirectory();
+    const platform::Folder found = platform::FindPerUserDirectory();
     if (found.path != expected) return 1;
-    if (found.problem.rfind(expected + " cannot be made (", 0) != 0) return 2;
+    // Its home is not there: the nearest folder that is, is root's.
+    if (found.problem != "/ belongs to another user, and nothing is made in it") return 2;
     return 0;
   });
   EXPECT_EQ(nobody, 0) << "1: another folder, 2: another reason";
   const int stranger = testsupport::RunAsUser(kUserWithoutEntry, dir_.path(), [] {
-    const platform::PerUserFolder found = platform::FindPerUserDirectory();
+    const platform::Folder found = platform::FindPerUserDirectory();
     if (!found.path.empty()) return 1;
     if (found.problem != "HOME is not set and the password database has no home folder for user 43210") return 2;
     return 0;
@@ -185,50 +221,112 @@ TEST_F(PerUserDirectory, WithoutHomeTakesTheHomeOfThePasswordDatabase) {
 }
 
 // Root given a user's HOME, as sudo -E does, makes nothing in that home (the
-// user could not change root's folders there), whether the home's folders
-// are there or not, and a per-user folder of the user's there is the user's.
+// user could not change root's folders there), however the path is spelled,
+// whether the home's folders are there or not: the nearest folder that is
+// there is judged by its owner. A per-user folder of the user's there is the
+// user's. Root's own home, spelled the same way, is taken.
 TEST_F(PerUserDirectory, RootMakesNothingInTheHomeOfAnotherUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "root is needed to give a home to another user";
   ASSERT_EQ(::chown(home_.c_str(), kNobody, kNobody), 0);
-  const std::string refused = home_ + " is the home of another user, in which nothing is made";
-  EXPECT_EQ(platform::FindPerUserDirectory().problem, refused);
-  EXPECT_FALSE(fs::exists(home_ + "/.local"));
-  fs::create_directories(home_ + "/.local/share");
-  EXPECT_EQ(platform::FindPerUserDirectory().problem, refused);
-  EXPECT_FALSE(fs::exists(perUser_));
+  const std::string rootsHome = dir_.File("root");
+  ASSERT_EQ(::mkdir(rootsHome.c_str(), 0700), 0);
+  struct Spelling {
+    const char* what;
+    std::string home;
+    std::optional<std::string> data;
+  } spellings[] = {
+      {"as it is", home_, std::nullopt},
+      {"a trailing slash", home_ + "/", std::nullopt},
+      {"a trailing '/.'", home_ + "/.", std::nullopt},
+      {"a leading '//'", "/" + home_, std::nullopt},
+      {"the data home in the user's", rootsHome, home_ + "/.local/share"},
+  };
+  for (const bool shareThere : {false, true}) {
+    if (shareThere) {
+      fs::create_directories(home_ + "/.local/share");
+      for (const char* step : {"/.local", "/.local/share"}) {
+        ASSERT_EQ(::chown((home_ + step).c_str(), kNobody, kNobody), 0);
+      }
+    }
+    const std::string nearest = shareThere ? home_ + "/.local/share" : home_;
+    for (const Spelling& s : spellings) {
+      SCOPED_TRACE(std::string(s.what) + (shareThere ? ", .local/share there" : ""));
+      {
+        ScopedEnv home("HOME", s.home);
+        ScopedEnv data("XDG_DATA_HOME", s.data);
+        const platform::Folder found = platform::FindPerUserDirectory();
+        EXPECT_EQ(found.path, perUser_);
+        EXPECT_EQ(found.problem, nearest + " belongs to another user, and nothing is made in it");
+        EXPECT_EQ(fs::exists(home_ + "/.local"), shareThere);
+        EXPECT_FALSE(fs::exists(perUser_));
+      }
+      // Root's own home, spelled the same way, is taken.
+      std::string own = s.data ? *s.data : s.home;
+      own.replace(own.find(home_), home_.size(), rootsHome);
+      ScopedEnv home("HOME", s.data ? rootsHome : own);
+      ScopedEnv data("XDG_DATA_HOME", s.data ? std::optional<std::string>(own) : std::nullopt);
+      EXPECT_EQ(platform::FindPerUserDirectory().problem, "");
+      EXPECT_EQ(ModeOf(rootsHome + "/.local/share/ledsigns"), 0700u);
+      fs::remove_all(rootsHome + "/.local");
+    }
+  }
   fs::create_directories(perUser_);
   ASSERT_EQ(::chown(perUser_.c_str(), kNobody, kNobody), 0);
   EXPECT_EQ(platform::FindPerUserDirectory().problem, perUser_ + " belongs to another user");
   // Its own home, sound: taken.
-  ASSERT_EQ(::chown(home_.c_str(), 0, 0), 0);
-  ASSERT_EQ(::chown(perUser_.c_str(), 0, 0), 0);
+  for (const char* step : {"", "/.local", "/.local/share", "/.local/share/ledsigns"}) {
+    ASSERT_EQ(::chown((home_ + step).c_str(), 0, 0), 0);
+  }
   EXPECT_EQ(platform::FindPerUserDirectory().problem, "");
 }
 
-// The program directory is the per-user folder, never the executable's own;
-// where the per-user folder is refused, a folder nothing can be kept in, and
-// the warning every program shows at start. The environment overrides both.
-TEST_F(PerUserDirectory, TheProgramDirectoryIsThePerUserOneOrAWarning) {
+// Nothing is made in a folder of another user's by anyone: the root folder,
+// named by a data home of "/", is root's. The path shown is as a user writes
+// it.
+TEST_F(PerUserDirectory, AUserMakesNothingInTheRootFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "other users are played by root, which gives its rights up in a child";
+  ScopedEnv data("XDG_DATA_HOME", "/");
+  const std::string answer = testsupport::AskAsUser(kNobody, [] {
+    const platform::Folder found = platform::FindPerUserDirectory();
+    return found.path + "|" + found.Refusal();
+  });
+  EXPECT_EQ(answer,
+            "/ledsigns|The program's files cannot be kept: / belongs to another user, and nothing is made in it.");
+}
+
+// The program directory is the per-user folder, never the executable's own,
+// and the system directory is the program directory; where the per-user
+// folder is refused, both carry the reason. The environment overrides them.
+TEST_F(PerUserDirectory, TheProgramFoldersAreThePerUserOneOrItsRefusal) {
   char exe[PATH_MAX] = {};
   ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
-  EXPECT_EQ(platform::ProgramDirectory(), perUser_);
-  EXPECT_NE(platform::ProgramDirectory(), fs::path(exe).parent_path().string());
-  EXPECT_EQ(platform::SystemDirectory(), perUser_);
-  EXPECT_EQ(platform::ProgramDirectoryWarning(), "");
+  platform::ProgramFolders found = platform::FindProgramFolders();
+  EXPECT_EQ(found.program.path, perUser_);
+  EXPECT_NE(found.program.path, fs::path(exe).parent_path().string());
+  EXPECT_EQ(found.system.path, perUser_);
+  EXPECT_EQ(found.program.Refusal() + found.system.Refusal(), "");
 
   ASSERT_EQ(::chown(perUser_.c_str(), kNobody, kNobody), 0);
-  EXPECT_EQ(platform::ProgramDirectory(), "/dev/null/ledsigns");
-  EXPECT_EQ(platform::SystemDirectory(), "/dev/null/ledsigns");
-  EXPECT_EQ(platform::ProgramDirectoryWarning(),
-            "The program's files cannot be kept: " + perUser_ + " belongs to another user.");
+  found = platform::FindProgramFolders();
+  const std::string refusal = "The program's files cannot be kept: " + perUser_ + " belongs to another user.";
+  EXPECT_EQ(found.program.path, perUser_);
+  EXPECT_EQ(found.program.Refusal(), refusal);
+  EXPECT_EQ(found.system.path, perUser_);
+  EXPECT_EQ(found.system.Refusal(), refusal);
 
   // LEDSIGN_PROGRAM_DIR and LEDSIGN_SYSTEM_DIR are the user's own choice: taken as they are.
-  ScopedEnv chosen("LEDSIGN_PROGRAM_DIR", dir_.File("program"));
-  EXPECT_EQ(platform::ProgramDirectory(), dir_.File("program"));
-  EXPECT_EQ(platform::SystemDirectory(), dir_.File("program"));
-  EXPECT_EQ(platform::ProgramDirectoryWarning(), "");
+  {
+    ScopedEnv chosen("LEDSIGN_PROGRAM_DIR", dir_.File("program"));
+    found = platform::FindProgramFolders();
+    EXPECT_EQ(found.program.path, dir_.File("program"));
+    EXPECT_EQ(found.system.path, dir_.File("program"));
+    EXPECT_EQ(found.program.Refusal() + found.system.Refusal(), "");
+  }
   ScopedEnv system("LEDSIGN_SYSTEM_DIR", dir_.File("system"));
-  EXPECT_EQ(platform::SystemDirectory(), dir_.File("system"));
+  found = platform::FindProgramFolders();
+  EXPECT_EQ(found.program.Refusal(), refusal);
+  EXPECT_EQ(found.system.path, dir_.File("system"));
+  EXPECT_EQ(found.system.Refusal(), "");
 }
 
 }  // namespace

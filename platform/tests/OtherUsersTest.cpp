@@ -98,7 +98,8 @@ class TwoUsers : public ::testing::Test {
 constexpr mode_t kFile = S_IFREG | 0644;
 
 // The per-user folder is taken only where it, and the link that stands for
-// it, are this user's; nothing above it is judged.
+// it, are this user's; above a folder that is there nothing is judged, but
+// nothing is made in a folder of another user's.
 TEST_F(TwoUsers, ThePerUserFolderIsRefusedWhereAnotherUserOwnsIt) {
   struct Case {
     const char* what;
@@ -125,14 +126,17 @@ TEST_F(TwoUsers, ThePerUserFolderIsRefusedWhereAnotherUserOwnsIt) {
        "@/shared",
        ""},
       {"this user's folder in a sticky folder", {{"shared", 0, 01777}, {"shared/ledsigns", kUser, 0700}}, "@/shared", ""},
-      {"made in a folder that is not this user's: nothing above is judged", {{"open", 0, 0777}}, "@/open", ""},
+      {"made in a folder that is not this user's, open to all", {{"open", 0, 0777}}, "@/open",
+       "@/open belongs to another user, and nothing is made in it"},
+      {"made in this user's folder in a folder that is not this user's",
+       {{"open", 0, 0777}, {"open/mine", kUser, 0755}}, "@/open/mine", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string root = Lay(c.layout);
     const ScopedEnv data("XDG_DATA_HOME", At(root, c.dataHome));
     const std::string answer = testsupport::AskAsUser(kUser, [] {
-      const platform::PerUserFolder found = platform::FindPerUserDirectory();
+      const platform::Folder found = platform::FindPerUserDirectory();
       return found.path + "|" + found.problem;
     });
     EXPECT_EQ(answer, At(root, c.dataHome) + "/ledsigns|" + At(root, c.problem));
@@ -141,8 +145,9 @@ TEST_F(TwoUsers, ThePerUserFolderIsRefusedWhereAnotherUserOwnsIt) {
 
 // The attack: another user put a link to a folder of theirs in place of this
 // user's per-user folder, where they left links to this user's ~/.profile.
-// Nothing is written there or through them, and the start says why.
-TEST_F(TwoUsers, NothingIsKeptThroughAnotherUsersLinkInPlaceOfThePerUserFolder) {
+// The folder is refused with the reason the start gives; what needs it then
+// fails with it (the settings' own tests show nothing is written through).
+TEST_F(TwoUsers, AnotherUsersLinkInPlaceOfThePerUserFolderIsRefused) {
   const std::string root = Lay({
       {"home", kUser, 0755},
       {"home/.profile", kUser, kFile},
@@ -154,20 +159,12 @@ TEST_F(TwoUsers, NothingIsKeptThroughAnotherUsersLinkInPlaceOfThePerUserFolder) 
   });
   const ScopedEnv homeEnv("HOME", root + "/home");
   const std::string answer = testsupport::AskAsUser(kUser, [&]() -> std::string {
-    try {
-      platform::AtomicFileWriter file(platform::ProgramDirectory() + "/SML_WIN.INI");
-      file.Write("[System]");
-      file.Commit();
-      return "written";
-    } catch (const platform::InOutError& e) {
-      if (e.error() != ENOTDIR) return e.what();
-    }
-    return platform::ProgramDirectory() + "|" + platform::ProgramDirectoryWarning();
+    const platform::Folder program = platform::FindProgramFolders().program;
+    return program.path + "|" + program.Refusal();
   });
   EXPECT_EQ(answer, At(root,
-                       "/dev/null/ledsigns|The program's files cannot be kept: "
+                       "@/home/.local/share/ledsigns|The program's files cannot be kept: "
                        "@/home/.local/share/ledsigns belongs to another user."));
-  EXPECT_EQ(Slurp(root + "/home/.profile"), "this user's own");
 }
 
 // This user's own folder that others may write, as an earlier release made

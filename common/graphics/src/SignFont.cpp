@@ -11,7 +11,6 @@
 #include "common/Util.h"
 #include "platform/AsciiCase.h"
 #include "platform/BinaryFile.h"
-#include "platform/Directories.h"
 #include "platform/InOutError.h"
 
 namespace signfont {
@@ -192,7 +191,6 @@ void SignFontTable::Open(const std::string& directory, int count) {
   }
 }
 
-void SignFontTable::OpenSignFonts(int count) { Open(platform::ProgramDirectory(), count); }
 
 std::vector<std::string> SignFontTable::OpenAvailable(const std::string& directory, int count) {
   Close();

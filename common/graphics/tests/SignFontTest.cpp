@@ -397,20 +397,6 @@ TEST(SignFontFile, RefusesWhatIsNotARegularFileWithoutWaiting) {
   }
 }
 
-TEST_F(TaggedFonts, OpenSignFontsUsesTheProgramDirectory) {
-  const char* old = std::getenv("LEDSIGN_PROGRAM_DIR");
-  const std::string saved = old ? old : "";
-  setenv("LEDSIGN_PROGRAM_DIR", Dir().c_str(), 1);
-  signfont::SignFontTable table;
-  table.OpenSignFonts();
-  EXPECT_EQ(table.PathOf(9), Dir() + "/MINGSP15.PTN");
-  if (old) {
-    setenv("LEDSIGN_PROGRAM_DIR", saved.c_str(), 1);
-  } else {
-    unsetenv("LEDSIGN_PROGRAM_DIR");
-  }
-}
-
 TEST(SignFontPaint, ShortBytesPaintNothing) {
   QImage glyph(8, 16, QImage::Format_RGB32);
   glyph.fill(kBlack);

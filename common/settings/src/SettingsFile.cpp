@@ -1,8 +1,8 @@
 #include "common/SettingsFile.h"
 
 #include <cerrno>
+#include <map>
 #include <mutex>
-#include <set>
 
 #include "common/LinkSettings.h"
 #include "common/Util.h"
@@ -13,11 +13,17 @@ namespace settings {
 
 namespace {
 
-// The files this run could not read at its start.
+// The files this run could not read at its start, with the reason their
+// saves are refused.
 std::mutex keptMutex;
-std::set<std::string>& KeptFiles() {
-  static std::set<std::string> files;
+std::map<std::string, std::string>& KeptFiles() {
+  static std::map<std::string, std::string> files;
   return files;
+}
+
+void KeepFromSaves(const std::string& path, const std::string& reason) {
+  std::lock_guard lock(keptMutex);
+  KeptFiles().emplace(path, reason);
 }
 
 std::string ReasonOf(const platform::InOutError& e) {
@@ -34,9 +40,17 @@ SettingsReader::SettingsReader(std::string path) : path_(std::move(path)) {
   } catch (const platform::InOutError& e) {
     exists_ = true;
     problem_ = ReasonOf(e);
-    std::lock_guard lock(keptMutex);
-    KeptFiles().insert(path_);
+    KeepFromSaves(path_, "it could not be read when the program started");
   }
+}
+
+SettingsReader::SettingsReader(const platform::Folder& programDir) : path_(SettingsPath(programDir.path)) {
+  if (programDir.problem.empty()) {
+    *this = SettingsReader(path_);
+    return;
+  }
+  exists_ = true;
+  KeepFromSaves(path_, programDir.problem);
 }
 
 std::string SettingsReader::Read(const std::string& section, const std::string& key,
@@ -75,9 +89,11 @@ bool SettingsWriter::Finish() {
   if (finished_) return saved_;
   finished_ = true;
   std::string reason;
-  if (KeptFromSaves(path_)) {
-    reason = "it could not be read when the program started";
-  } else {
+  {
+    std::lock_guard lock(keptMutex);
+    if (const auto kept = KeptFiles().find(path_); kept != KeptFiles().end()) reason = kept->second;
+  }
+  if (reason.empty()) {
     saved_ = util::WriteIniStrings(entries_, path_, &reason);
   }
   if (!saved_) util::ShowWarning(SaveFailureText(path_, reason));

@@ -5,9 +5,11 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "common/SettingsFile.h"
+#include "platform/BinaryFile.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProfileFile.h"
 #include "testsupport/TempDir.h"
@@ -77,3 +79,41 @@ TEST_F(SettingsFileTest, ASaveWithNoChangeLeavesTheFileAsItIs) {
 }
 
 }  // namespace
+
+// The attack: another user put a folder of theirs in place of this user's
+// per-user folder, with a settings file that is a link to a file of this
+// user's. The refused folder is neither read nor written through: a save
+// fails with the folder's reason and the user's file stays as it was. A
+// folder that may be used is read and saved. Another user is played by
+// ownership alone: root is this user.
+TEST_F(SettingsFileTest, AFolderThatMayNotBeUsedIsNeitherReadNorWrittenThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's folder is made by root";
+  const std::string mine = dir_.File("profile");
+  const std::string folder = dir_.File("theirs");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+  ASSERT_EQ(::symlink(mine.c_str(), (folder + "/SML_WIN.INI").c_str()), 0);
+  ASSERT_EQ(::lchown((folder + "/SML_WIN.INI").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  dir_.Write("profile", {'[', 'S', ']', '\n', 'K', '=', '1', '\n'});
+  const platform::Folder refused{folder, folder + " belongs to another user"};
+  const std::vector<ProfileEntry> keys{{"S", "K", "0"}};
+
+  platform::ProfileKeysRead read;
+  const settings::SettingsReader file(refused);
+  EXPECT_EQ(file.Read("S", "K", "0"), "0");
+  settings::TakeReadKeys(file, &read, keys);
+  EXPECT_FALSE(settings::SaveChangedKeys(folder + "/SML_WIN.INI", read, {{"S", "K", "2"}}));
+  EXPECT_EQ(boxes_->Texts(), std::vector<std::string>{"The settings could not be saved to " + folder +
+                                                     "/SML_WIN.INI (" + refused.problem + ")!"});
+  EXPECT_EQ(platform::ReadWholeFile(mine), (std::vector<std::uint8_t>{'[', 'S', ']', '\n', 'K', '=', '1', '\n'}));
+
+  // This user's own folder: read, and saved.
+  const platform::Folder own{dir_.path(), ""};
+  WriteText("[S]\nK=1\n");
+  platform::ProfileKeysRead ownRead;
+  const settings::SettingsReader ownFile(own);
+  EXPECT_EQ(ownFile.Read("S", "K", "0"), "1");
+  settings::TakeReadKeys(ownFile, &ownRead, {{"S", "K", "1"}});
+  EXPECT_TRUE(settings::SaveChangedKeys(path_, ownRead, {{"S", "K", "2"}}));
+  EXPECT_EQ(platform::ReadProfileString(path_, "S", "K").value_or("(none)"), "2");
+}

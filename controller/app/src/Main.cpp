@@ -46,10 +46,10 @@ std::string NameOf(const QListWidgetItem& item) { return item.data(kNameRole).to
 
 }  // namespace
 
-TfrmMain::TfrmMain(QWidget* parent) : StartUpWindow(parent) {
+TfrmMain::TfrmMain(platform::ProgramFolders folders, QWidget* parent) : StartUpWindow(parent) {
   setObjectName("frmMain");
   setWindowTitle("Marvane for Windows");
-  link_ = std::make_unique<MainLink>(*this);
+  link_ = std::make_unique<MainLink>(*this, std::move(folders));
 
   auto* central = new QWidget(this);
   auto* top = new QVBoxLayout(central);

@@ -21,7 +21,7 @@
 
 namespace ctlapp {
 
-MainLink::MainLink(TfrmMain& main) : main_(main) {
+MainLink::MainLink(TfrmMain& main, platform::ProgramFolders folders) : main_(main), folders_(std::move(folders)) {
   port_ = std::make_unique<comm::TVnkComPort>();
   port_->SetInSize(20000);
   port_->SetOutSize(20000);
@@ -52,10 +52,7 @@ void MainLink::CreateForms() {
 }
 
 void MainLink::StartUp() {
-  windowsDir_ = platform::SystemDirectory();
-  programDir_ = platform::ProgramDirectory();
-  if (const std::string why = platform::ProgramDirectoryWarning(); !why.empty()) util::ShowWarning(why);
-  runner_ = std::make_unique<controller::JobRunner>(settings_, table_, windowsDir_, *frmSending);
+  runner_ = std::make_unique<controller::JobRunner>(settings_, table_, folders_.system, *frmSending);
   serialLink_ = std::make_unique<sender::SerialLink>(*port_, runner_->Reply());
   serialLink_->SetModem(modem_.get());
   runner_->SetSerialLink(serialLink_.get());
@@ -70,7 +67,7 @@ void MainLink::StartUp() {
     OfferDial();
     serialLink_->SetDialled(false);
   });
-  controller::LoadSettings(programDir_, settings_, table_, &settingsRead_);
+  controller::LoadSettings(folders_.program, settings_, table_, &settingsRead_);
   controller::FillSignCombo(*main_.cboSigns, table_);
 }
 
@@ -118,7 +115,7 @@ bool MainLink::Request(int jobType) {
 }
 
 void MainLink::ParameterSetup1Click() {
-  controller::ParameterSetup(*frmParam, settings_, table_, programDir_, settingsRead_, main_.cboSigns, serialSetup_.get());
+  controller::ParameterSetup(*frmParam, settings_, table_, folders_.program.path, settingsRead_, main_.cboSigns, serialSetup_.get());
 }
 
 }  // namespace ctlapp

@@ -53,7 +53,6 @@
 #include "platform/QtMessageBoxes.h"
 #include "modemsim/ModemSim.h"
 #include "signsim/SignSim.h"
-#include "testsupport/ForeignPerUserFolder.h"
 #include "testsupport/ReplugCom1.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/WhenModal.h"

@@ -8,20 +8,6 @@ class MainMenuTest : public QObject, public MainFixture {
  private slots:
   void cleanup() { Cleanup(); }
 
-  // A per-user folder of another user's is not used: the start says why
-  // first, and goes on.
-  void aPerUserFolderOfAnotherUserIsNamedAtStart() {
-    Fresh(true);
-    const testsupport::ForeignPerUserFolder foreign(programDir_ + "/home");
-    TfrmMain& m = Start();
-    QVERIFY(m.StartedUp());
-    const std::vector<std::string> texts = (*boxes_)->Texts();
-    QVERIFY(!texts.empty());
-    QCOMPARE(texts[0], "The program's files cannot be kept: " + foreign.path() + " belongs to another user.");
-    QCOMPARE((*boxes_)->Shown()[0].caption, std::string("Warning"));
-    main_.reset();
-  }
-
   // Without LEDSIGN_PROGRAM_DIR the settings go to the per-user folder,
   // never beside the executable, and the start has nothing to say of it.
   void theSettingsGoToThePerUserFolderNeverBesideTheExecutable() {

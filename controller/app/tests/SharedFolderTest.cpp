@@ -3,12 +3,17 @@
 // settings the controller saves are the ones the editor starts with, and the
 // editor and the drawing program draw with one set of sign fonts there. The
 // controller runs here; the editor and the drawing program are their real
-// executables, run in a scratch home.
+// executables, run in a scratch home. A per-user folder the controller may
+// not use is neither read nor written, and what needs it fails with its
+// reason.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QtTest>
 #include <filesystem>
 #include <optional>
@@ -18,12 +23,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "controller/Job.h"
 #include "controller/Param.h"
 #include "controllerapp/Main.h"
+#include "controllerapp/MainLink.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProfileFile.h"
 #include "signfontmaker/SignFontMaker.h"
 #include "signsim/Pty.h"
+#include "signsim/SignSim.h"
+#include "testsupport/ForeignPerUserFolder.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/WhenModal.h"
 
@@ -137,6 +146,53 @@ class SharedFolderTest : public QObject {
       QVERIFY(QTest::qWaitFor([&] { return HoldsOpen(draw.Pid(), font); }, 30000));
     }
     for (const auto& [file, was] : beside) QCOMPARE(fs::exists(file), was);
+  }
+
+  // A per-user folder of another user's: the start says nothing more of it
+  // (the program block has said why), the parameters' save fails with the
+  // folder's reason, and a job fails through its report with the refusal,
+  // with nothing sent. Nothing is read or made in the folder, and no box
+  // names a folder in its stead.
+  void aFolderOfAnotherUsersFailsTheSaveAndTheJobWithItsReason() {
+    QTemporaryDir scratch;
+    const std::string home = scratch.path().toStdString() + "/home";
+    const testsupport::ForeignPerUserFolder foreign(home);
+    const ScopedEnv system("LEDSIGN_SYSTEM_DIR", std::nullopt);
+    // Settings and fonts there: neither read nor used.
+    signfontmaker::WriteTaggedFonts(foreign.path());
+    QVERIFY(platform::WriteProfileString(foreign.path() + "/SML_WIN.INI", "Communication", "IS TCP", "0"));
+    const std::vector<std::string> before = foreign.Names();
+    signsim::SignSim sign;
+    const std::uint16_t port = sign.StartTcp(0);
+    platform::ScopedRecordingBoxes boxes;
+    ctlapp::TfrmMain controller;
+    controller.show();
+    controller.activateWindow();
+    if (!QTest::qWaitFor([&] { return controller.StartedUp(); }, 2000)) controller.FormActivate();
+    QCOMPARE(boxes->Texts(), std::vector<std::string>{});
+    QVERIFY(controller.Link().IsTcp());
+
+    testsupport::WhenModal<controller::TfrmParam>([](controller::TfrmParam* d) {
+      d->tblIP->item(0, 0)->setText("Simulated sign");
+      d->tblIP->item(0, 1)->setText("127.0.0.1");
+      d->btnSave->click();
+    });
+    controller.ParameterSetup1Click();
+    const std::string reason = foreign.path() + " belongs to another user";
+    QCOMPARE(boxes->Texts(), std::vector<std::string>{"The settings could not be saved to " + foreign.path() +
+                                                      "/SML_WIN.INI (" + reason + ")!"});
+    QCOMPARE(controller.cboSigns->currentText(), QString("Simulated sign"));
+
+    boxes->Clear();
+    controller.Link().Runner()->SetTcpPortForTests(port);
+    QSignalSpy finished(controller.Link().Runner(), &controller::JobRunner::jobFinished);
+    controller.btnS_Reset->click();
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(finished.first().at(0).toBool(), false);
+    QCOMPARE(boxes->Texts(), std::vector<std::string>{"Simulated sign: Sended fail !!\nThe program's files cannot "
+                                                      "be kept: " + reason + "."});
+    QVERIFY(sign.Core().Log().empty());
+    QCOMPARE(foreign.Names(), before);
   }
 };
 

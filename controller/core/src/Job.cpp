@@ -21,7 +21,7 @@ class NoLink : public sender::Link {
 
 }  // namespace
 
-JobRunner::JobRunner(const TSettings& settings, const SignTable& table, std::string systemDir,
+JobRunner::JobRunner(const TSettings& settings, const SignTable& table, platform::Folder systemDir,
                      TfrmSending& sending, QObject* parent)
     : QObject(parent),
       settings_(settings),
@@ -177,7 +177,7 @@ bool JobRunner::CheckFile(const std::string& path, cmdfile::CheckedFile& checked
   static const char* const kOwnFiles[] = {"WAKEUP.MSG", "OVER.MSG", "SEQ.MSG", "SCH.MSG", "INT.MSG", "Marvanex.MSG"};
   cmdfile::MessageFileRules rules = cmdfile::OperatorFileRules(path);
   for (const char* own : kOwnFiles) {
-    if (path != util::JoinPath(systemDir_, own)) continue;
+    if (path != util::JoinPath(systemDir_.path, own)) continue;
     rules = cmdfile::MessageFileRules{};
     rules.wakeUpAtSigns = cmdfile::kWakeUpAtSigns;
   }
@@ -285,17 +285,18 @@ void JobRunner::RunJob() {
   QString report;
   try {
     cmdfile::ControllerContext context;
-    context.systemDirectory = systemDir_;
+    context.systemDirectory = systemDir_.path;
     context.signId = request_.signId;
     context.timeFormat = settings_.timeFormat;
     context.crcCheck = settings_.crcCheck != 0;
     context.clock = clock_;
     sendResult_ = false;
-    failureReason_.clear();
+    // Where the command files cannot be kept nothing is sent.
+    failureReason_ = systemDir_.Refusal();
     // A port a failure left closed, or a hung-up line left dead, is opened
     // first; where it cannot be, the job fails with the port's own reason
     // and nothing is sent.
-    if (!settings_.IsTcp() && serialLink_ != nullptr) failureReason_ = serialLink_->Prepare();
+    if (failureReason_.empty() && !settings_.IsTcp() && serialLink_ != nullptr) failureReason_ = serialLink_->Prepare();
     if (failureReason_.empty() && RunFilesSound(jobType)) RunSteps(jobType, context);
     checked_.clear();
     success = sendResult_;

@@ -48,9 +48,9 @@ std::vector<platform::ProfileEntry> SettingsKeys(const TSettings& settings, cons
   return keys;
 }
 
-void LoadSettings(const std::string& programDir, TSettings& settings, SignTable& table,
+void LoadSettings(const platform::Folder& programDir, TSettings& settings, SignTable& table,
                   platform::ProfileKeysRead* read) {
-  const settings::SettingsReader file(SettingsPath(programDir));
+  const settings::SettingsReader file(programDir);
   file.ReportProblem();
   for (int n = 1; n <= kSignEntries; ++n) {
     TSignRecord& e = table[static_cast<std::size_t>(n - 1)];

@@ -74,7 +74,8 @@ class ZoomHook : public draw::ZoomHost {
   draw::ZoomWindow& zoom_;
 };
 
-TfrmMain::TfrmMain(QWidget* parent) : StartUpWindow(parent) {
+TfrmMain::TfrmMain(platform::ProgramFolders folders, QWidget* parent)
+    : StartUpWindow(parent), programDir_(std::move(folders.program)) {
   setObjectName("frmMain");
   setWindowTitle("Tessaly Signal Works, Inc.");
   setFont(QFont("Times New Roman"));
@@ -357,11 +358,9 @@ void TfrmMain::FormCreate() {
 }
 
 void TfrmMain::FormActivate() {
-  windowsDir_ = platform::SystemDirectory();
-  // The directory keeps its case: the file system tells names apart by it.
-  programDir_ = platform::ProgramDirectory();
-  if (const std::string why = platform::ProgramDirectoryWarning(); !why.empty()) util::ShowWarning(why);
-  const SignSize read = ReadSignSize(settings::SettingsPath(programDir_));
+  // Nothing is read from a folder that may not be used: the start has said why.
+  const bool usable = programDir_.problem.empty();
+  const SignSize read = usable ? ReadSignSize(settings::SettingsPath(programDir_.path)) : SignSize{};
   model_.SetSignSize(read.width, kDrawingSignHeight);
   palSignSize->setText(Q(SignSizeText(model_.SignHeight(), model_.SignWidth())));
   textBox_->Hide();
@@ -370,14 +369,14 @@ void TfrmMain::FormActivate() {
   tools_->ShowClippingBox(false);
   Img->move(0, 0);
   // The working picture keeps its own size; the control keeps the area's.
-  picture_ = std::make_unique<WorkingPicture>(SysCanvasPath(programDir_));
+  picture_ = std::make_unique<WorkingPicture>(SysCanvasPath(programDir_.path), programDir_.Refusal());
   picture_->Load(model_.View());
   Img->Follow();
   zoom_->SetUp(model_.ViewControl().width(), model_.ViewControl().height());
   spdTools->Button(static_cast<int>(draw::DrawTool::kPencil))->setChecked(true);
   tools_->ChooseTool(draw::DrawTool::kPencil);
   cboColor->setCurrentIndex(1);
-  OpenSignFonts();
+  if (usable) OpenSignFonts();
   palLogo->SetPreviewArea(QSize(model_.SignWidth() * 3, model_.SignHeight() * 3));
   logos_.NewLogoFile();
   palLogo->RefreshLogoView();
@@ -386,7 +385,7 @@ void TfrmMain::FormActivate() {
 
 void TfrmMain::OpenSignFonts() {
   // A missing font is reported; the others open all the same.
-  const std::vector<std::string> errors = signFonts_.OpenAvailable(programDir_, draw::kTextSignFonts);
+  const std::vector<std::string> errors = signFonts_.OpenAvailable(programDir_.path, draw::kTextSignFonts);
   if (errors.empty()) return;
   std::string text;
   for (const std::string& e : errors) text += (text.empty() ? "" : "\n") + e;

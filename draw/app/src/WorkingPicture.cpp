@@ -22,7 +22,7 @@ bool RegularFileAt(const std::string& path) {
 }  // namespace
 
 void WorkingPicture::Load(QImage& view) {
-  unread_ = !LoadSysCanvas(path_, view) && RegularFileAt(path_);
+  unread_ = refusal_.empty() && !LoadSysCanvas(path_, view) && RegularFileAt(path_);
   atStart_ = view;  // shared until the view is drawn on
 }
 
@@ -35,14 +35,18 @@ bool WorkingPicture::Close(const QImage& view) {
     if (answer == platform::kResultNo) return true;
     if (answer != platform::kResultYes) return false;
   }
+  std::string failure = refusal_;
   try {
-    SaveSysCanvas(path_, view);
+    if (failure.empty()) SaveSysCanvas(path_, view);
   } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!failure.empty()) {
     // The window stays open with the picture: the user can make room, or
     // keep the picture as a logo elsewhere, and close again. A write that
     // fails every time must not keep the program from ending: the user may
     // give the picture up.
-    platform::ShowExceptionBox(e.what());
+    platform::ShowExceptionBox(failure);
     return util::AskYesNo(kCloseWithoutPictureText, true);
   }
   atStart_ = view;

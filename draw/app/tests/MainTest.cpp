@@ -582,16 +582,36 @@ class DrawMainTest : public QObject {
     QVERIFY(w->isVisible());
   }
 
-  // A per-user folder of another user's is not used: the start says why
-  // first, before the fonts that cannot be found there, and goes on.
-  void aPerUserFolderOfAnotherUserIsNamedAtStart() {
+  // A per-user folder of another user's is neither read nor written: the
+  // start (the program block has said why) goes on with the default sign
+  // size, no sign font and a blank picture, though the folder holds them,
+  // and says nothing more; a close that would keep the drawing fails with
+  // the folder's reason and asks.
+  void aPerUserFolderOfAnotherUserIsNotUsed() {
     const testsupport::ForeignPerUserFolder foreign((dirs_->root / "home").string());
+    const fs::path folder = foreign.path();
+    std::ofstream(folder / "SML_WIN.INI") << "[System]\r\nSign Width=96\r\n";
+    signfontmaker::WriteTaggedFonts(folder.string());
+    drawtest::BitmapLayout layout{16, 2, 1, 0, {0x000000, 0xFF1F3F}, {0x0F, 0xF0, 0, 0, 0xFF, 0x00, 0, 0}, {}};
+    WriteFile((folder / "SysCanvas.BMP").string(), drawtest::BitmapFileBytes(layout));
+    const std::vector<std::string> before = foreign.Names();
     auto w = Start();
-    const auto texts = (*boxes_)->Texts();
-    QVERIFY(!texts.empty());
-    QCOMPARE(texts[0], "The program's files cannot be kept: " + foreign.path() + " belongs to another user.");
-    QCOMPARE((*boxes_)->Shown()[0].caption, std::string("Warning"));
+    QVERIFY((*boxes_)->Texts().empty());
     QCOMPARE(w->palSignSize->text(), QString("8(H)x160(W)"));
+    QVERIFY(w->Model().View().pixel(4, 0) != kRed);
+    for (int font = 0; font < signfont::kSignFontCount; ++font) QVERIFY(!w->SignFonts().IsOpen(font));
+    DrawGreenWithRed(*w);
+    (*boxes_)->QueueAnswer(platform::kResultOk);
+    (*boxes_)->QueueAnswer(platform::kResultNo);
+    QVERIFY(!Close(*w));
+    QCOMPARE((*boxes_)->Texts(), (std::vector<std::string>{
+                                     "The program's files cannot be kept: " + foreign.path() +
+                                         " belongs to another user.",
+                                     "The picture cannot be kept. Close without keeping it?"}));
+    (*boxes_)->QueueAnswer(platform::kResultOk);
+    (*boxes_)->QueueAnswer(platform::kResultYes);
+    QVERIFY(Close(*w));
+    QCOMPARE(foreign.Names(), before);
   }
 
   // A close with nothing drawn leaves the working picture as it is, byte for

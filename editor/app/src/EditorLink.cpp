@@ -5,11 +5,12 @@
 #include "common/ComPortSetup.h"
 #include "common/LinkSettings.h"
 #include "editorapp/StartUp.h"
+#include "editor/MessageFile.h"
 #include "editor/Sending.h"
 
 namespace editorapp {
 
-EditorLink::EditorLink(QWidget* windowParent) {
+EditorLink::EditorLink(QWidget* windowParent, const std::string& programDir) {
   port_ = std::make_unique<comm::TVnkComPort>();
   port_->SetInSize(20000);
   port_->SetOutSize(20000);
@@ -23,7 +24,7 @@ EditorLink::EditorLink(QWidget* windowParent) {
   comm::TVnkModem* modem = modem_.get();
   setup_ = std::make_unique<settings::ComPortSetup>(*port_, [modem](bool on) { modem->SetModemStarted(on); });
   // The reply bytes are read in one block per event into the sender's guarded buffer.
-  sender_ = std::make_unique<editor::EditorSender>(*port_, windowParent);
+  sender_ = std::make_unique<editor::EditorSender>(*port_, editor::LocalSendPath(programDir), windowParent);
   sender_->SetPortSetUp([this](const editor::EditorSettings& s) { return SetUp(s); });
   // A dead line reopened for a send gets its modem component back.
   sender_->Link().SetModem(modem_.get());

@@ -87,7 +87,8 @@ class StatusLabels : public editor::FrameListLabels {
   TfrmMain& main_;
 };
 
-TfrmMain::TfrmMain(QWidget* parent) : StartUpWindow(parent) {
+TfrmMain::TfrmMain(platform::ProgramFolders folders, QWidget* parent)
+    : StartUpWindow(parent), programDir_(std::move(folders.program)) {
   setObjectName("frmMain");
   setWindowTitle(kMainCaption);
   auto* central = new QWidget(this);
@@ -135,7 +136,7 @@ TfrmMain::TfrmMain(QWidget* parent) : StartUpWindow(parent) {
   frmSelLOG->SetInsertLogo([this](const QImage& logo) {
     if (Editor()) editor::GuardedEdit([&] { Editor()->InsertLogo(logo); });
   });
-  link_ = std::make_unique<EditorLink>(this);
+  link_ = std::make_unique<EditorLink>(this, programDir_.path);
   frmSetRGB = new editor::TfrmSetRGB(this);
   frmEuropean = new editor::TfrmEuropean(&fonts_, this);
   frmEuropean->SetInsertChar([this](std::uint8_t code) {
@@ -327,12 +328,9 @@ void TfrmMain::BuildMenus() {
 // --- start-up and closing ---
 
 void TfrmMain::FormActivate() {
-  windowsDir_ = platform::SystemDirectory();
-  programDir_ = platform::ProgramDirectory();
-  if (const std::string why = platform::ProgramDirectoryWarning(); !why.empty()) util::ShowWarning(why);
   settings_ = LoadStartUpSettings(programDir_, &settingsRead_);
   // A file that could not be read is not written over by the close either.
-  settingsLoaded_ = !settings::KeptFromSaves(settings::SettingsPath(programDir_));
+  settingsLoaded_ = !settings::KeptFromSaves(settings::SettingsPath(programDir_.path));
   ShowSettingsInMenu();
   if (!IsValidSignHeight(settings_.signHeight)) {
     StopWith(kSignHeightErrorText);
@@ -350,13 +348,18 @@ void TfrmMain::FormActivate() {
   SetCurrentFont(0);
   SetCurrentColor(0);
 
+  // No font is read from a folder that may not be used: the first is missing.
+  bool opened = programDir_.problem.empty();
   try {
-    fonts_.Open(programDir_);
+    if (opened) fonts_.Open(programDir_.path);
   } catch (const std::exception&) {
+    opened = false;
+  }
+  if (!opened) {
     int missing = 0;
     while (missing < signfont::kSignFontCount - 1 && fonts_.IsOpen(missing)) ++missing;
     StopWith("The sign font file " + std::string(signfont::FontInfo(missing).fileName) + " cannot be opened in " +
-             programDir_ + "!");
+             programDir_.path + "!");
     return;
   }
 
@@ -394,7 +397,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
   platform::Guarded([&] {
     // Only settings that were read are written back: a start-up that stopped
     // before reading them never puts defaults over the shared file.
-    if (settingsLoaded_) editor::SaveSettings(programDir_, settings_, settingsRead_);
+    if (settingsLoaded_) editor::SaveSettings(programDir_.path, settings_, settingsRead_);
     if (StartedUp()) keepOpen = document_->AskSaveChanges() == platform::kResultCancel;
   });
   if (keepOpen) {
@@ -459,7 +462,7 @@ void TfrmMain::mnuSysParamClick(int focusSelector) {
   // the picker and the sender keep the size this start read.
   frmParam->TakeInto(settings_);
   settingsLoaded_ = true;
-  editor::SaveSettings(programDir_, settings_, settingsRead_);
+  editor::SaveSettings(programDir_.path, settings_, settingsRead_);
   ShowSettingsInMenu();
   link_->SetUp(settings_);
 }

@@ -10,7 +10,7 @@ namespace editorapp {
 
 bool IsValidSignHeight(int height) { return height == 7 || height == 8 || height == 16; }
 
-editor::EditorSettings LoadStartUpSettings(const std::string& programDir, platform::ProfileKeysRead* read) {
+editor::EditorSettings LoadStartUpSettings(const platform::Folder& programDir, platform::ProfileKeysRead* read) {
   editor::EditorSettings s;
   const settings::SettingsReader file = editor::LoadSettings(programDir, s, read);
   // Keys whose range is narrower than the shared loader's, checked again.

@@ -339,16 +339,23 @@ class EditorMainTest : public QObject {
     QVERIFY(boxes->Texts().empty());
   }
 
-  // A per-user folder of another user's is not used: the start says why
-  // first, before the fonts that cannot be found there.
-  void aPerUserFolderOfAnotherUserIsNamedAtStart() {
+  // A per-user folder of another user's is neither read nor written: the
+  // start (the program block has said why) stops at the sign fonts, though
+  // the folder holds them, naming the folder; the close saves nothing.
+  void aPerUserFolderOfAnotherUserIsNotUsed() {
     platform::ScopedRecordingBoxes boxes;
     const testsupport::ForeignPerUserFolder foreign(programDir_ + "/home");
+    signfontmaker::WriteTaggedFonts(foreign.path());
+    const std::vector<std::string> before = foreign.Names();
     auto main = Started();
+    // The link is set up from the defaults first (COM1 leads nowhere here).
     const std::vector<std::string> texts = boxes->Texts();
-    QVERIFY(!texts.empty());
-    QCOMPARE(texts[0], "The program's files cannot be kept: " + foreign.path() + " belongs to another user.");
-    QCOMPARE(boxes->Shown()[0].caption, std::string("Warning"));
+    QCOMPARE(texts.size(), std::size_t{2});
+    QVERIFY(texts[0].rfind("Serial port setup error!", 0) == 0);
+    QCOMPARE(texts[1], "The sign font file " + std::string(signfont::FontInfo(0).fileName) + " cannot be opened in " +
+                           foreign.path() + "!");
+    main.reset();
+    QCOMPARE(foreign.Names(), before);
   }
 
   void aMissingSettingsFileIsWrittenAndMonoLocksTheColourBox() {

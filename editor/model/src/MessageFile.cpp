@@ -10,7 +10,6 @@
 #include "common/Util.h"
 #include "editor/LogoRecordLimits.h"
 #include "platform/BinaryFile.h"
-#include "platform/Directories.h"
 
 namespace editor {
 namespace {
@@ -177,7 +176,7 @@ std::string CompanionMessagePath(const std::string& framePath) {
   return (hasExtension ? framePath.substr(0, dot) : framePath) + ".MSG";
 }
 
-std::string LocalSendPath() { return util::JoinPath(platform::ProgramDirectory(), "_LOCAL.MSG"); }
+std::string LocalSendPath(const std::string& programDir) { return util::JoinPath(programDir, "_LOCAL.MSG"); }
 
 std::string FrameCommand(const TFrame& frame, int logoCount) {
   std::string out = "{T,";

@@ -365,7 +365,7 @@ TEST_F(MessageFileTest, LogoDataIsEscapedAndClippedToTheSign) {
 TEST_F(MessageFileTest, NamesAndPaths) {
   EXPECT_EQ(CompanionMessagePath("/d/WEEKLYSPECIALS.SML"), "/d/WEEKLYSPECIALS.MSG");
   EXPECT_EQ(CompanionMessagePath("/d.x/promo"), "/d.x/promo.MSG");
-  EXPECT_EQ(fs::path(LocalSendPath()).filename(), "_LOCAL.MSG");
+  EXPECT_EQ(LocalSendPath("/d/ledsigns"), "/d/ledsigns/_LOCAL.MSG");
 }
 
 TEST_F(MessageFileTest, SavedCompanionHasNoWakeUpRunOrEnd) {

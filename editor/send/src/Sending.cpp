@@ -40,8 +40,8 @@ sender::SendOptions EditorSendOptions(const EditorSettings& s) {
 
 TfrmSending::TfrmSending(QWidget* parent) : sender::TfrmSending(sender::SendingWindowLayout{false, "&Cancel"}, parent) {}
 
-EditorSender::EditorSender(comm::TVnkCustomComPort& port, QWidget* windowParent)
-    : port_(port), link_(port, reply_), window_(windowParent), localPath_(LocalSendPath()) {
+EditorSender::EditorSender(comm::TVnkCustomComPort& port, std::string localPath, QWidget* windowParent)
+    : port_(port), link_(port, reply_), window_(windowParent), localPath_(std::move(localPath)) {
   port_.OnTriggerAvail = [this](comm::TVnkCustomComPort& p, std::uint16_t count) { link_.TriggerAvail(p, count); };
 }
 

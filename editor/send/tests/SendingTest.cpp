@@ -317,10 +317,8 @@ TEST_F(EditorSends, AHardwareClearOnAPortThatCannotOpenIsReported) {
 }
 
 TEST_F(EditorSends, TheDirectSendGoesThroughLocalMsgInTheProgramDirectory) {
-  ::setenv("LEDSIGN_PROGRAM_DIR", dir_.c_str(), 1);
   sender_.reset();
-  sender_ = std::make_unique<EditorSender>(*port_);
-  ::unsetenv("LEDSIGN_PROGRAM_DIR");
+  sender_ = std::make_unique<EditorSender>(*port_, editor::LocalSendPath(dir_));
   EXPECT_EQ(sender_->LocalPath(), dir_ + "/_LOCAL.MSG");
   sender_->SetClock(&clock_);
   settings_.crcCheck = 0;

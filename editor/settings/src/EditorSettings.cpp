@@ -29,9 +29,9 @@ std::vector<platform::ProfileEntry> SettingsKeys(const EditorSettings& s) {
           key(kCommunication, "CRC Check", s.crcCheck)};
 }
 
-settings::SettingsReader LoadSettings(const std::string& programDir, EditorSettings& s,
+settings::SettingsReader LoadSettings(const platform::Folder& programDir, EditorSettings& s,
                                       platform::ProfileKeysRead* read) {
-  settings::SettingsReader file(settings::SettingsPath(programDir));
+  settings::SettingsReader file(programDir);
   file.ReportProblem();
   const EditorSettings d;
   s.signWidth = file.ReadNumber(kSystem, "Sign Width", d.signWidth, 1, kMaxSignWidth);

@@ -124,8 +124,6 @@ class SignFontTable {
   // before. The first font that is missing or cannot be opened raises
   // platform::InOutError; the fonts before it stay open, the rest are not.
   void Open(const std::string& directory, int count = kSignFontCount);
-  // Open(platform::ProgramDirectory(), count).
-  void OpenSignFonts(int count = kSignFontCount);
   // Opens every font of 0 .. count-1 it can from `directory`, closing any open
   // before; a missing or unreadable one is skipped. Returns the error text of
   // each skipped font, in order.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Directories.h"
 #include "platform/ProfileFile.h"
 
 namespace settings {
@@ -16,6 +17,10 @@ class SettingsReader {
   // Reads the file once; a missing file reads as an empty one. A file that
   // cannot be read keeps every save of this run off it.
   explicit SettingsReader(std::string path);
+  // The file in `programDir`. Where that folder may not be used (the start
+  // has said why), nothing is read, nothing is written for a missing file,
+  // and every save of this run fails with the folder's reason.
+  explicit SettingsReader(const platform::Folder& programDir);
 
   // As util::ReadIniString, from that one reading.
   std::string Read(const std::string& section, const std::string& key, const std::string& defaultValue) const;
@@ -42,8 +47,8 @@ class SettingsReader {
 // are used, and the file is not written until the program is started again."
 std::string UnreadableText(const std::string& path, const std::string& reason);
 
-// True when this run found the file there but could not read it: its saves
-// are refused until the next start.
+// True when this run found the file there but could not read it, or found
+// its folder unusable: its saves are refused until the next start.
 bool KeptFromSaves(const std::string& path);
 
 // Gathers the keys of one save, in order, and writes them in one replacement

@@ -13,6 +13,7 @@
 #include "controllerapp/Lists.h"
 #include "platform/ExceptionReport.h"
 #include "platform/FileDialogs.h"
+#include "platform/Directories.h"
 #include "platform/StartUpWindow.h"
 
 namespace dialup {
@@ -42,7 +43,8 @@ using platform::Guarded;
 class TfrmMain : public platform::StartUpWindow {
   Q_OBJECT
  public:
-  explicit TfrmMain(QWidget* parent = nullptr);
+  // `folders` as the program block found them at start.
+  explicit TfrmMain(platform::ProgramFolders folders = platform::FindProgramFolders(), QWidget* parent = nullptr);
   ~TfrmMain() override;
 
   // --- closing ---

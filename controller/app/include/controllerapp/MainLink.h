@@ -9,6 +9,7 @@
 
 #include "controller/Job.h"
 #include "controller/Settings.h"
+#include "platform/Directories.h"
 
 namespace comm {
 class TVnkComPort;
@@ -32,12 +33,13 @@ class TfrmMain;
 
 class MainLink {
  public:
-  explicit MainLink(TfrmMain& main);
+  // `folders` as the program block found them at start.
+  MainLink(TfrmMain& main, platform::ProgramFolders folders);
   ~MainLink();
 
   // The dialogs of the link, created with the main window.
   void CreateForms();
-  // Start-up steps 2 to 5: the directories, the settings, the sign list.
+  // Start-up steps 2 to 5: the settings, the sign list.
   void StartUp();
   // Start-up step 8: the serial set-up in RS-232 mode.
   void SetUpSerial();
@@ -71,8 +73,8 @@ class MainLink {
   controller::JobRunner* Runner() { return runner_.get(); }
   controller::TSettings& Settings() { return settings_; }
   controller::SignTable& Table() { return table_; }
-  const std::string& WindowsDir() const { return windowsDir_; }
-  const std::string& ProgramDir() const { return programDir_; }
+  const std::string& WindowsDir() const { return folders_.system.path; }
+  const std::string& ProgramDir() const { return folders_.program.path; }
   controller::TfrmParam* frmParam = nullptr;
   controller::TfrmSending* frmSending = nullptr;
 
@@ -81,8 +83,7 @@ class MainLink {
   controller::TSettings settings_;
   controller::SignTable table_;
   platform::ProfileKeysRead settingsRead_;  // the keys as read at the start or last saved
-  std::string windowsDir_;
-  std::string programDir_;
+  const platform::ProgramFolders folders_;
   int playingTimes_ = 0;
   // Dial on, Hang Up off: the line is not (or no longer) dialled.
   void OfferDial();

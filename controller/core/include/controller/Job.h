@@ -20,6 +20,7 @@
 #include "common/ControllerCommandFiles.h"
 #include "common/MessageFileCheck.h"
 #include "controller/Settings.h"
+#include "platform/Directories.h"
 #include "sender/Link.h"
 #include "sender/ReplyBuffer.h"
 #include "sender/TcpLink.h"
@@ -59,8 +60,9 @@ class JobRunner : public QObject {
   Q_OBJECT
  public:
   // None of the arguments is owned; all outlive the runner. `settings` and
-  // `table` are read when a job is asked for and when it runs.
-  JobRunner(const TSettings& settings, const SignTable& table, std::string systemDir, TfrmSending& sending,
+  // `table` are read when a job is asked for and when it runs. A job fails
+  // with the refusal of a system directory that cannot be used.
+  JobRunner(const TSettings& settings, const SignTable& table, platform::Folder systemDir, TfrmSending& sending,
             QObject* parent = nullptr);
   ~JobRunner() override;
 
@@ -123,7 +125,7 @@ class JobRunner : public QObject {
 
   const TSettings& settings_;
   const SignTable& table_;
-  const std::string systemDir_;
+  const platform::Folder systemDir_;
   TfrmSending& sending_;
   const platform::Clock* clock_ = &platform::DefaultClock();
 

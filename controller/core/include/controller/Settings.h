@@ -61,8 +61,9 @@ std::vector<platform::ProfileEntry> SettingsKeys(const TSettings& settings, cons
 // where the file (made meanwhile by another program) holds none.
 // A file that is there but cannot be read is said in a warning, naming it and
 // the reason; every value then takes its default, and no save of this run
-// writes over the file.
-void LoadSettings(const std::string& programDir, TSettings& settings, SignTable& table,
+// writes over the file. A folder that may not be used is neither read nor
+// written, and its saves fail with its reason.
+void LoadSettings(const platform::Folder& programDir, TSettings& settings, SignTable& table,
                   platform::ProfileKeysRead* read = nullptr);
 // Writes the keys whose values changed since `read` took them, in one
 // replacement of the file; every other key stays as the file holds it, and

@@ -16,6 +16,7 @@
 #include "draw/DrawModel.h"
 #include "draw/LogoList.h"
 #include "platform/FileDialogs.h"
+#include "platform/Directories.h"
 #include "platform/StartUpWindow.h"
 
 class QAction;
@@ -50,7 +51,8 @@ platform::FileDialogSpec LogoFileDialog(bool save);
 class TfrmMain : public platform::StartUpWindow {
   Q_OBJECT
  public:
-  explicit TfrmMain(QWidget* parent = nullptr);
+  // `folders` as the program block found them at start.
+  explicit TfrmMain(platform::ProgramFolders folders = platform::FindProgramFolders(), QWidget* parent = nullptr);
   ~TfrmMain() override;
 
   // --- clock and closing ---
@@ -81,7 +83,7 @@ class TfrmMain : public platform::StartUpWindow {
   draw::FontChoice& Fonts() { return *fontChoice_; }
   const signfont::SignFontTable& SignFonts() const { return signFonts_; }
   int PixelsPerInchY() const { return pixelsPerInchY_; }
-  const std::string& ProgramDir() const { return programDir_; }
+  const std::string& ProgramDir() const { return programDir_.path; }
   // Menu items by their object names ("New1", "Cut1", ...).
   QAction* MenuItem(const std::string& name) const;
 
@@ -135,8 +137,7 @@ class TfrmMain : public platform::StartUpWindow {
   draw::TextFontBoxes* fontBoxes_ = nullptr;
   std::map<std::string, QAction*> menuItems_;
   QTimer tmrTime;
-  std::string programDir_;
-  std::string windowsDir_;
+  const platform::Folder programDir_;
   int pixelsPerInchY_ = 96;
 };
 

@@ -16,7 +16,10 @@ inline constexpr char kOverwriteUnreadText[] =
 
 class WorkingPicture {
  public:
-  explicit WorkingPicture(std::string path) : path_(std::move(path)) {}
+  // Where its folder may not be used (`refusal` says why), nothing is read,
+  // and a close that would keep a changed view fails with that reason.
+  explicit WorkingPicture(std::string path, std::string refusal = {})
+      : path_(std::move(path)), refusal_(std::move(refusal)) {}
 
   // At start: the view from the file (LoadSysCanvas, which reports what
   // cannot be read); the view as it then is, is what a close leaves alone.
@@ -31,6 +34,7 @@ class WorkingPicture {
 
  private:
   std::string path_;
+  std::string refusal_;
   QImage atStart_;
   bool unread_ = false;  // a file was there that the start could not read
 };

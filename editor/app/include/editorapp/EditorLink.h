@@ -24,8 +24,9 @@ namespace editorapp {
 
 class EditorLink {
  public:
-  // The sending window is shown over `windowParent`.
-  explicit EditorLink(QWidget* windowParent);
+  // The sending window is shown over `windowParent`; a send goes through
+  // "_LOCAL.MSG" in `programDir`.
+  EditorLink(QWidget* windowParent, const std::string& programDir);
   ~EditorLink();
   EditorLink(const EditorLink&) = delete;
   EditorLink& operator=(const EditorLink&) = delete;

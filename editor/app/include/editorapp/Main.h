@@ -18,6 +18,7 @@
 #include "editorapp/Document.h"
 #include "editorapp/FrameCommands.h"
 #include "platform/FileDialogs.h"
+#include "platform/Directories.h"
 #include "platform/StartUpWindow.h"
 
 class QAction;
@@ -49,7 +50,8 @@ class StatusLabels;
 class TfrmMain : public platform::StartUpWindow, public editor::EditorHost, private DocumentView {
   Q_OBJECT
  public:
-  explicit TfrmMain(QWidget* parent = nullptr);
+  // `folders` as the program block found them at start.
+  explicit TfrmMain(platform::ProgramFolders folders = platform::FindProgramFolders(), QWidget* parent = nullptr);
   ~TfrmMain() override;
 
   // --- file menu ---
@@ -101,7 +103,7 @@ class TfrmMain : public platform::StartUpWindow, public editor::EditorHost, priv
   EditorLink& Link() { return *link_; }
   const QImage& Img() const { return img_; }
   const RowFlags& RowPainted() const { return rowPainted_; }
-  const std::string& ProgramDir() const { return programDir_; }
+  const std::string& ProgramDir() const { return programDir_.path; }
 
   // The file dialogs of Open, Save As and Insert Logo (tests answer in their place).
   platform::FileDialogRunner fileDialog = platform::RunFileDialog;
@@ -157,8 +159,7 @@ class TfrmMain : public platform::StartUpWindow, public editor::EditorHost, priv
   editor::EditorSettings settings_;
   platform::ProfileKeysRead settingsRead_;  // the keys as start-up took them or last saved
   bool settingsLoaded_ = false;
-  std::string programDir_;
-  std::string windowsDir_;
+  const platform::Folder programDir_;
   editor::FrameListGeometry geometry_;
   QImage img_;
   QImage imgBeep_;

@@ -25,7 +25,7 @@ inline bool IsMono(const editor::EditorSettings& s) { return s.colorType != 0; }
 // `read` (where given) takes the keys as start-up settled them, for the saves
 // to come: a value the file holds that start-up did not take is not written
 // back unless the editor changes it.
-editor::EditorSettings LoadStartUpSettings(const std::string& programDir, platform::ProfileKeysRead* read = nullptr);
+editor::EditorSettings LoadStartUpSettings(const platform::Folder& programDir, platform::ProfileKeysRead* read = nullptr);
 
 // The four items of the Send menu that show the link.
 struct SettingsMenuTexts {

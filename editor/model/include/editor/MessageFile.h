@@ -62,7 +62,7 @@ std::string EscapeLogoData(const std::vector<std::uint8_t>& bytes);
 // The companion message file of a frame file: its extension changed to ".MSG".
 std::string CompanionMessagePath(const std::string& framePath);
 // "_LOCAL.MSG" in the program directory, the file a direct send goes through.
-std::string LocalSendPath();
+std::string LocalSendPath(const std::string& programDir);
 
 // The "{T,...}" text of one frame (layout 1 or 2). A logo cell numbered
 // kMaxLogos or above, or not below logoCount, sends nothing.

@@ -53,8 +53,9 @@ class TfrmSending : public sender::TfrmSending {
 // data-available event, whose bytes go to the reply buffer.
 class EditorSender {
  public:
-  // The port and the window's parent outlive the sender.
-  explicit EditorSender(comm::TVnkCustomComPort& port, QWidget* windowParent = nullptr);
+  // The port and the window's parent outlive the sender. A send goes
+  // through the file at `localPath` ("_LOCAL.MSG" in the program directory).
+  explicit EditorSender(comm::TVnkCustomComPort& port, std::string localPath = {}, QWidget* windowParent = nullptr);
   ~EditorSender();
   EditorSender(const EditorSender&) = delete;
   EditorSender& operator=(const EditorSender&) = delete;

@@ -44,9 +44,11 @@ std::vector<platform::ProfileEntry> SettingsKeys(const EditorSettings& settings)
 // the file did not exist, writes every key, each only where the file (made
 // meanwhile by another program) holds none. A file that is there but
 // cannot be read is said in a warning, naming it and the reason; every value
-// then takes its default, and no save of this run writes over the file.
+// then takes its default, and no save of this run writes over the file. A
+// folder that may not be used is neither read nor written, and its saves
+// fail with its reason.
 // Gives the file as it was read, for keys a caller takes more narrowly.
-settings::SettingsReader LoadSettings(const std::string& programDir, EditorSettings& settings,
+settings::SettingsReader LoadSettings(const platform::Folder& programDir, EditorSettings& settings,
                                       platform::ProfileKeysRead* read = nullptr);
 // Writes the keys whose values changed since `read` took them, in one
 // replacement of the file; every other key, the controller's and its own,

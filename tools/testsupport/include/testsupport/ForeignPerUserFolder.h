@@ -2,9 +2,11 @@
 // For window tests: the programs run by a user whose per-user folder, in the
 // scratch home `home`, belongs to another user, so the programs must refuse
 // it and say so at start.
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "testsupport/ScopedEnv.h"
@@ -22,6 +24,13 @@ class ForeignPerUserFolder {
   ForeignPerUserFolder& operator=(const ForeignPerUserFolder&) = delete;
   // The folder the refusal names.
   const std::string& path() const { return path_; }
+  // The names in it, sorted: what a program left there shows.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
  private:
   std::string path_;
