@@ -27,19 +27,6 @@
 #include "platform/QtText.h"
 #include "signsim/SignSim.h"
 
-namespace QTest {
-template <>
-inline char* toString(const std::string& s) {
-  return qstrdup(signsim::Printable(s).c_str());
-}
-template <>
-inline char* toString(const std::vector<std::string>& v) {
-  std::string all = "[";
-  for (const std::string& s : v) all += (all.size() > 1 ? ", \"" : "\"") + signsim::Printable(s) + "\"";
-  return qstrdup((all + "]").c_str());
-}
-}  // namespace QTest
-
 namespace fs = std::filesystem;
 using ctlapp::ListKind;
 using ctlapp::TfrmMain;
@@ -61,6 +48,19 @@ const std::string kBigSale = "\xE6\x98\xA5\xE5\xAD\xA3\xE5\xA4\xA7\xE4\xBF\x83\x
 const std::string kSkySale = "\xE6\x98\xA5\xE5\xAD\xA3\xE5\xA4\xA9\xE4\xBF\x83\xE9\x94\x80\xE6\xB4\xBB\xE5\x8A\xA8";
 const std::string kKept = "\xE6\x98\xA5\xE5\xAD\xA3\xE5\xA4";
 const std::string kCutLetter = "\xEF\xBF\xBD";
+
+// Texts as a failure shows them, each byte beyond plain ASCII as its number.
+QByteArray Shown(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& t : texts) all += "[" + signsim::Printable(t) + "] ";
+  return QByteArray::fromStdString(all);
+}
+
+#define COMPARE_TEXTS(actual, expected)                                   \
+  do {                                                                    \
+    const std::vector<std::string> a = (actual), e = (expected);          \
+    QVERIFY2(a == e, Shown(a) + "\n   expected: " + Shown(e));            \
+  } while (false)
 
 }  // namespace
 
@@ -146,7 +146,7 @@ class RunCheckTest : public QObject {
         "name, and a letter beyond plain ASCII takes 2 to 4 of them (" + kCutLetter +
         " is a letter cut there). Open the frame file one of them was saved from in the editor and Save As a name "
         "whose first 8 bytes differ.";
-    QCOMPARE(texts, std::vector<std::string>{"Simulated sign: Sended fail !!\n" + refusal});
+    COMPARE_TEXTS(texts, std::vector<std::string>{"Simulated sign: Sended fail !!\n" + refusal});
     QVERIFY(platform::IsValidUtf8(texts[0]));
     // The box shows the names with their own letters.
     QVERIFY(platform::ToQt(texts[0]).contains(QString::fromUtf8(kSkySale + ".MSG")));
@@ -155,9 +155,9 @@ class RunCheckTest : public QObject {
     // The sound input: one of them runs.
     m.Page(ListKind::Sequence).lstSelected->setCurrentRow(1);
     m.Page(ListKind::Sequence).spdRemove->click();
-    QCOMPARE(RunSequence(m, true), std::vector<std::string>{"Simulated sign: Sended completely !!"});
+    COMPARE_TEXTS(RunSequence(m, true), std::vector<std::string>{"Simulated sign: Sended completely !!"});
     QVERIFY(sign_->WaitForRecords(5, std::chrono::milliseconds(3000)));
-    QCOMPARE(sign_->Records()[1].text, "{F," + kKept + "}");
+    QVERIFY(sign_->Records()[1].text == "{F," + kKept + "}");
   }
 
   // A frame record that holds its own end, a CRC and "{CA}" would clear the
@@ -172,20 +172,20 @@ class RunCheckTest : public QObject {
                          {"Typed.MSG", Record("{F,TYPED}") + Record("{T,~f,^FLA/}/{CA/}}")}});
     Insert(m, "Sale.MSG");
     // "{F,SALE}" takes 12 bytes; the frame's text begins at offset 14.
-    QCOMPARE(RunSequence(m, false),
-             std::vector<std::string>{"Simulated sign: Sended fail !!\n" + Messages("Sale.MSG") +
-                                      " is not a valid message file!\nRecord 2 at offset 12: its text holds a \"}\" at "
-                                      "offset 24 that the editor writes as \"/}\": the sign would end the record there "
-                                      "and take what follows for another. Open the frame file it was saved from in the "
-                                      "editor and save it again to make it sound."});
+    const std::string refusal =
+        Messages("Sale.MSG") +
+        " is not a valid message file!\nRecord 2 at offset 12: its text holds a \"}\" at offset 24 that the editor "
+        "writes as \"/}\": the sign would end the record there and take what follows for another. Open the frame file "
+        "it was saved from in the editor and save it again to make it sound.";
+    COMPARE_TEXTS(RunSequence(m, false), std::vector<std::string>{"Simulated sign: Sended fail !!\n" + refusal});
     QVERIFY(sign_->Records().empty());
 
     m.Page(ListKind::Sequence).lstSelected->setCurrentRow(0);
     m.Page(ListKind::Sequence).spdRemove->click();
     Insert(m, "Typed.MSG");
-    QCOMPARE(RunSequence(m, true), std::vector<std::string>{"Simulated sign: Sended completely !!"});
+    COMPARE_TEXTS(RunSequence(m, true), std::vector<std::string>{"Simulated sign: Sended completely !!"});
     QVERIFY(sign_->WaitForRecords(5, std::chrono::milliseconds(3000)));
-    QCOMPARE(sign_->Records()[2].text, std::string("{T,~f,^FLA/}/{CA/}}"));
+    QVERIFY(sign_->Records()[2].text == "{T,~f,^FLA/}/{CA/}}");
     QVERIFY(sign_->Records()[2].crcOk);
   }
 };
