@@ -17,11 +17,6 @@ namespace {
 constexpr std::string_view kNamePrefix = "{F,";
 constexpr std::string_view kFramePrefix = "{T,";
 constexpr std::string_view kLogoPrefix = "{L";
-// What the sign reads inside a record: '/' takes the next byte as it is,
-// the first '}' it does not take so ends the record. The editor writes a
-// typed brace or slash, and every one of these in logo data, with a '/' in front.
-constexpr char kEscape = '/';
-constexpr std::string_view kLogoEscaped = "@{}/^#";
 
 std::string Hex(std::uint16_t value) {
   char text[8];
@@ -45,18 +40,17 @@ std::string BracesProblem(std::string_view text) {
 std::string FramingProblem(std::string_view command, std::size_t base) {
   const std::size_t last = command.size() - 1;
   for (std::size_t i = 1; i < last; ++i) {
-    const std::string at = std::to_string(base + i);
     const char c = command[i];
-    if (c == kEscape) {
+    if (c == kEscapeByte) {
       if (++i == last) {
-        return "its closing \"}\" follows a \"/\" at offset " + at +
+        return "its closing \"}\" follows a \"/\" at offset " + std::to_string(base + i - 1) +
                ", which makes the sign take it as text and read the next record into this one.";
       }
     } else if (c == '}') {
-      return "its text holds a \"}\" at offset " + at +
+      return "its text holds a \"}\" at offset " + std::to_string(base + i) +
              " that the editor writes as \"/}\": the sign would end the record there and take what follows for another.";
     } else if (c == '{') {
-      return "its text holds a \"{\" at offset " + at + " that the editor writes as \"/{\".";
+      return "its text holds a \"{\" at offset " + std::to_string(base + i) + " that the editor writes as \"/{\".";
     }
   }
   return {};
@@ -115,11 +109,11 @@ std::string LogoDataProblem(std::string_view text, std::size_t from, std::size_t
   // Up to the record's closing brace.
   for (std::size_t i = from; i + 1 < text.size(); ++i) {
     const char c = text[i];
-    if (c == kEscape) {
+    if (c == kEscapeByte) {
       ++i;
     } else if (c == '#' && i == text.size() - 2) {
       return {};
-    } else if (kLogoEscaped.find(c) != std::string_view::npos) {
+    } else if (kEscapedBytes.find(c) != std::string_view::npos) {
       return "its logo data holds a " + Quoted(c) + " at offset " + std::to_string(base + i) +
              " that the editor writes as \"/" + std::string(1, c) + "\".";
     }
