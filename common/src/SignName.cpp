@@ -98,7 +98,7 @@ std::string ShortName(const std::string& path) { return UpperName(path).substr(0
 std::string ShownName(std::string_view kept) {
   if (platform::IsValidUtf8(kept)) return std::string(kept);
   // The first bytes of one letter, after whole letters.
-  for (std::size_t cut = 1; cut <= 3 && cut < kept.size(); ++cut) {
+  for (std::size_t cut = 1; cut <= 3 && cut <= kept.size(); ++cut) {
     const std::string_view tail = kept.substr(kept.size() - cut);
     const auto lead = static_cast<unsigned char>(tail[0]);
     // The bytes of the letter its lead byte begins.

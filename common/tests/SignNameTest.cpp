@@ -173,6 +173,7 @@ TEST(SignName, TheKeptBytesAreShownAsValidUtf8) {
       {"ABCDE\xF0\x9F\x98", "ABCDE" + cut},
       {"CAF\xC9 ABC", "CAF\xC9 ABC"},
       {"\xE5\xA4\xA7\xE5", "\xE5\xA4\xA7" + cut},
+      {"\xE5\xA4", cut},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kept);
