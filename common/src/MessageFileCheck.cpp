@@ -15,8 +15,6 @@ namespace cmdfile {
 namespace {
 
 constexpr std::string_view kNamePrefix = "{F,";
-// What the editor saves in a message file besides its name: a record per
-// frame and one per logo ("{LA,...", or "{L,..." past the 52 letters).
 constexpr std::string_view kFramePrefix = "{T,";
 constexpr std::string_view kLogoPrefix = "{L";
 
@@ -26,11 +24,35 @@ std::string Hex(std::uint16_t value) {
   return text;
 }
 
+std::string Quoted(char c) { return "\"" + std::string(1, c) + "\""; }
+
 // Why a record's text is no command the sign frames; empty when it is one.
 std::string BracesProblem(std::string_view text) {
   if (text.empty()) return "its text is empty.";
-  if (text.front() != '{') return "its text begins with \"" + std::string(1, text.front()) + "\", not \"{\".";
+  if (text.front() != '{') return "its text begins with " + Quoted(text.front()) + ", not \"{\".";
   if (text.size() < 2 || text.back() != '}') return "its text does not end with \"}\".";
+  return {};
+}
+
+// Why the sign would not frame `command` (from its "{" to its last byte) as
+// one record: a brace inside it that no '/' escapes, or a last "}" that one
+// does; empty when it frames it so. `base`: the file offset of its "{".
+std::string FramingProblem(std::string_view command, std::size_t base) {
+  const std::size_t last = command.size() - 1;
+  for (std::size_t i = 1; i < last; ++i) {
+    const char c = command[i];
+    if (c == kEscapeByte) {
+      if (++i == last) {
+        return "its closing \"}\" follows a \"/\" at offset " + std::to_string(base + i - 1) +
+               ", which makes the sign take it as text and read the next record into this one.";
+      }
+    } else if (c == '}') {
+      return "its text holds a \"}\" at offset " + std::to_string(base + i) +
+             " that the editor writes as \"/}\": the sign would end the record there and take what follows for another.";
+    } else if (c == '{') {
+      return "its text holds a \"{\" at offset " + std::to_string(base + i) + " that the editor writes as \"/{\".";
+    }
+  }
   return {};
 }
 
@@ -58,21 +80,76 @@ std::string ShownCommand(std::string_view text) {
   return std::string(word) + (text[end] == ',' ? ",...}" : "}");
 }
 
-// Why a record is none an editor-saved message file holds; empty when it is one.
-std::string KindProblem(std::string_view text) {
-  for (const std::string_view prefix : {kNamePrefix, kFramePrefix, kLogoPrefix}) {
-    if (text.substr(0, prefix.size()) == prefix) return {};
+// Where a logo's header ends: "{L", its letter (none past the 52 letters),
+// ",", the height in 2 digits, ",", the width in 3, ",C,#"; npos when
+// `text` has no such header.
+std::size_t LogoHeaderEnd(std::string_view text) {
+  std::size_t i = 0;
+  const auto take = [&](std::string_view what) {
+    if (text.substr(i, what.size()) != what) return false;
+    i += what.size();
+    return true;
+  };
+  const auto digits = [&](int n) {
+    for (int k = 0; k < n; ++k, ++i) {
+      if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+    }
+    return true;
+  };
+  if (!take(kLogoPrefix)) return std::string_view::npos;
+  if (i < text.size() && ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z'))) ++i;
+  if (take(",") && digits(2) && take(",") && digits(3) && take(",C,#")) return i;
+  return std::string_view::npos;
+}
+
+// Why a logo's data (from `from` to its end) is not as the editor escapes
+// it, up to the "#}" that ends it; empty when it is. `base`: the file offset
+// of the record's text.
+std::string LogoDataProblem(std::string_view text, std::size_t from, std::size_t base) {
+  // Up to the record's closing brace.
+  for (std::size_t i = from; i + 1 < text.size(); ++i) {
+    const char c = text[i];
+    if (c == kEscapeByte) {
+      ++i;
+    } else if (c == '#' && i == text.size() - 2) {
+      return {};
+    } else if (kEscapedBytes.find(c) != std::string_view::npos) {
+      return "its logo data holds a " + Quoted(c) + " at offset " + std::to_string(base + i) +
+             " that the editor writes as \"/" + std::string(1, c) + "\".";
+    }
+  }
+  return "its logo data does not end with \"#}\".";
+}
+
+// Why a record is none an editor-saved message file holds, judged by its
+// whole layout: its name (NameProblem judges what it holds), a frame (the
+// frame command's word and comma, then text whose braces FramingProblem
+// judged), or a logo; empty when it is one.
+std::string KindProblem(std::string_view text, std::size_t base) {
+  if (text.substr(0, kNamePrefix.size()) == kNamePrefix) return {};
+  if (text.substr(0, kFramePrefix.size()) == kFramePrefix) return {};
+  if (const std::size_t data = LogoHeaderEnd(text); data != std::string_view::npos) {
+    return LogoDataProblem(text, data, base);
   }
   const std::string shown = ShownCommand(text);
   if (shown.empty()) return "it is a command the editor never saves in a message file.";
   return "it is the command " + shown + ", which no message file holds.";
 }
 
-// Why a record is not as its writer makes it; empty when it is.
-std::string RecordProblem(const CommandRecord& r, bool first, const MessageFileRules& rules) {
-  std::string_view command = r.text;
-  const std::size_t ats = LeadingAtSigns(command);
+constexpr std::string_view kSaveAgainAdvice =
+    " Open the frame file it was saved from in the editor and save it again to make it sound.";
+
+// Why a record is not as its writer makes it; empty when it is. `base`: the
+// file offset of its text.
+std::string RecordProblem(const CommandRecord& r, bool first, const MessageFileRules& rules, std::size_t base) {
+  // The port takes a record into its buffer whole.
+  if (const std::size_t size = r.text.size() + 2; size > kPortBufferBytes) {
+    return "it puts " + std::to_string(size) + " bytes on the line, more than the " +
+           std::to_string(kPortBufferBytes) + " the serial port's buffer takes.";
+  }
+  const std::size_t ats = LeadingAtSigns(r.text);
   if (ats > 0 && rules.onlyMessageRecords) return "it is a wake-up, which no message file holds.";
+  std::string_view command = r.text;
   if (ats > 0 && first && rules.wakeUpAtSigns > 0) {
     // The wake-up: the writer's run of at-signs, then a command whose CRC
     // the record carries.
@@ -81,11 +158,13 @@ std::string RecordProblem(const CommandRecord& r, bool first, const MessageFileR
              std::to_string(rules.wakeUpAtSigns) + ".";
     }
     command.remove_prefix(ats);
+    base += ats;
   }
   if (std::string braces = BracesProblem(command); !braces.empty()) return braces;
+  if (std::string framing = FramingProblem(command, base); !framing.empty()) return framing;
   const std::uint16_t crc = CalcCRC(command);
   if (crc != r.crc) return "its CRC is " + Hex(r.crc) + " where its text gives " + Hex(crc) + ".";
-  if (rules.onlyMessageRecords) return KindProblem(command);
+  if (rules.onlyMessageRecords) return KindProblem(command, base);
   return {};
 }
 
@@ -105,8 +184,8 @@ std::string NameProblem(std::string_view text, const MessageFileRules& rules) {
   // another message's: PROMO2 is no name of PROMO.MSG.
   if (held == expected) return {};
   if (!rules.fileStem.empty() && held == platform::AsciiUpper(rules.fileStem)) return {};
-  return "it holds the message " + std::string(held) + ", but its file name makes the run call it " + expected +
-         "." + SaveAsAdvice(rules);
+  return "it holds the message " + signname::ShownName(held) + ", but its file name makes the run call it " +
+         signname::ShownName(expected) + "." + SaveAsAdvice(rules);
 }
 
 std::string WithPath(std::string text, const std::string& path) {
@@ -119,6 +198,9 @@ std::string WithPath(std::string text, const std::string& path) {
 std::optional<MessageFileFault> CheckRecords(std::vector<std::uint8_t> bytes, const MessageFileRules& rules,
                                              std::vector<CommandRecord>* records) {
   const bool any = !bytes.empty();
+  // An operator's file the editor did not write as it stands is mended by
+  // saving it again; the controller's and the editor's own files by no one.
+  const std::string advice(rules.onlyMessageRecords ? kSaveAgainAdvice : std::string_view());
   CommandFileReader reader(std::move(bytes));
   std::size_t number = 0;
   bool named = false;
@@ -128,12 +210,13 @@ std::optional<MessageFileFault> CheckRecords(std::vector<std::uint8_t> bytes, co
     try {
       r = reader.Next();
     } catch (const BadCommandFile& bad) {
-      return MessageFileFault{number + 1, bad.offset(), bad.problem()};
+      return MessageFileFault{number + 1, bad.offset(), bad.problem() + advice};
     }
     if (!r) break;
     ++number;
-    if (std::string problem = RecordProblem(*r, number == 1, rules); !problem.empty()) {
-      return MessageFileFault{number, pos, problem};
+    // The record's text follows its length word.
+    if (std::string problem = RecordProblem(*r, number == 1, rules, pos + 2); !problem.empty()) {
+      return MessageFileFault{number, pos, problem + advice};
     }
     if (rules.messageName && r->text.compare(0, kNamePrefix.size(), kNamePrefix) == 0) {
       if (std::string problem = NameProblem(r->text, rules); !problem.empty()) {
@@ -145,8 +228,8 @@ std::optional<MessageFileFault> CheckRecords(std::vector<std::uint8_t> bytes, co
   }
   if (rules.messageName && !named && any) {
     return MessageFileFault{0, 0,
-                            "it holds no \"{F,...}\" record naming the message " + *rules.messageName + "." +
-                                SaveAsAdvice(rules)};
+                            "it holds no \"{F,...}\" record naming the message " +
+                                signname::ShownName(*rules.messageName) + "." + SaveAsAdvice(rules)};
   }
   return std::nullopt;
 }
@@ -202,19 +285,23 @@ FileCheck ReadCheckedFile(const std::string& path, const MessageFileRules& rules
   return check;
 }
 
-std::string MessageFileRefusal(const std::string& path, const MessageFileRules& rules, const MessageFileTexts& texts) {
-  return ReadCheckedFile(path, rules, texts).refusal;
-}
-
 std::string SharedNameRefusal(const std::vector<std::string>& paths) {
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const std::string name = signname::ShortName(paths[i]);
     for (std::size_t j = 0; j < i; ++j) {
       if (signname::ShortName(paths[j]) != name || SameFile(paths[j], paths[i])) continue;
-      return "Two message files carry the name " + name + ": " + paths[j] + " and " + paths[i] +
-             ". The sign keeps one message under a name and would run it in place of both. Open the frame file "
-             "one of them was saved from in the editor and Save As a name that differs in its first " +
-             std::to_string(signname::kSignNameLength) + " letters.";
+      const std::string length = std::to_string(signname::kSignNameLength);
+      std::string text = "Two message files carry the name " + signname::ShownName(name) + ": " + paths[j] + " and " +
+                         paths[i] + ". The sign keeps one message under a name and would run it in place of both.";
+      if (signname::IsPlainAscii(name)) {
+        return text + " Open the frame file one of them was saved from in the editor and Save As a name that differs "
+                      "in its first " + length + " letters.";
+      }
+      // A letter beyond plain ASCII takes more than one of the bytes kept.
+      text += " It keeps the first " + length + " bytes of a name, and a letter beyond plain ASCII takes 2 to 4 of them";
+      if (signname::ShownName(name) != name) text += " (" + std::string(signname::kCutLetter) + " is a letter cut there)";
+      return text + ". Open the frame file one of them was saved from in the editor and Save As a name whose first " +
+             length + " bytes differ.";
     }
   }
   return {};

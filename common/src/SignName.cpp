@@ -5,6 +5,7 @@
 #include "common/PathNames.h"
 #include "common/Util.h"
 #include "platform/AsciiCase.h"
+#include "platform/QtText.h"
 
 namespace signname {
 namespace {
@@ -93,5 +94,31 @@ std::string UpperName(const std::string& path) {
 }
 
 std::string ShortName(const std::string& path) { return UpperName(path).substr(0, kSignNameLength); }
+
+std::string ShownName(std::string_view kept) {
+  if (platform::IsValidUtf8(kept)) return std::string(kept);
+  // The first bytes of one letter, after whole letters.
+  for (std::size_t cut = 1; cut <= 3 && cut <= kept.size(); ++cut) {
+    const std::string_view tail = kept.substr(kept.size() - cut);
+    const auto lead = static_cast<unsigned char>(tail[0]);
+    // The bytes of the letter its lead byte begins.
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                              : 0;
+    bool follows = cut < length;
+    for (const char c : tail.substr(1)) follows = follows && (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    const std::string_view whole = kept.substr(0, kept.size() - cut);
+    if (follows && platform::IsValidUtf8(whole)) return std::string(whole) + std::string(kCutLetter);
+  }
+  return std::string(kept);
+}
+
+bool IsPlainAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) > 0x7F) return false;
+  }
+  return true;
+}
 
 }  // namespace signname

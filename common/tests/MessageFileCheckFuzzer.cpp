@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the whole-file check of message files, under the
 // rules of an operator's file, of a controller command file and of the
 // editor's send. A file it passes must read whole as records, each a text in
-// braces (after the writer's wake-up at-signs) with its CRC, its name record
+// braces (after the writer's wake-up at-signs) that the sign frames as that
+// one record, with its CRC, no larger than the port's buffer, its name record
 // holding the file's name, and in an operator's file only name, frame and
 // logo records; a fault must name a record the walk reaches, at the offset
 // where that record starts.
@@ -15,6 +16,21 @@
 #include "platform/AsciiCase.h"
 
 namespace {
+
+// Whether the sign, reading `text` from its "{", ends the record at its last
+// byte alone: a '/' takes the byte after it as it is, and a brace nowhere else.
+bool SignFramesWhole(const std::string& text) {
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == '/') {
+      ++i;
+    } else if (text[i] == '{') {
+      return false;
+    } else if (text[i] == '}') {
+      return i == text.size() - 1;
+    }
+  }
+  return false;
+}
 
 void CheckUnder(const std::vector<std::uint8_t>& bytes, const cmdfile::MessageFileRules& rules) {
   const auto fault = cmdfile::FindMessageFileFault(bytes, rules);
@@ -44,12 +60,16 @@ void CheckUnder(const std::vector<std::uint8_t>& bytes, const cmdfile::MessageFi
         text.erase(0, rules.wakeUpAtSigns);
       }
       if (text.size() < 2 || text.front() != '{' || text.back() != '}') std::abort();
+      if (!SignFramesWhole(text)) std::abort();
+      if (records[i].Payload().size() > cmdfile::kPortBufferBytes) std::abort();
       if (cmdfile::CalcCRC(text) != records[i].crc) std::abort();
       const std::string& whole = records[i].text;
       if (rules.onlyMessageRecords && whole.rfind("{F,", 0) != 0 && whole.rfind("{T,", 0) != 0 &&
           whole.rfind("{L", 0) != 0) {
         std::abort();
       }
+      // A logo's escaped data ends at its "#}".
+      if (rules.onlyMessageRecords && whole.rfind("{L", 0) == 0 && whole.substr(whole.size() - 2) != "#}") std::abort();
       if (rules.messageName && whole.rfind("{F,", 0) == 0) {
         const std::string held = whole.substr(3, whole.size() - 4);
         if (held != *rules.messageName && (rules.fileStem.empty() || held != platform::AsciiUpper(rules.fileStem))) {

@@ -155,6 +155,32 @@ TEST(SignName, BytesBeyondAsciiGoAsTheFileHasThem) {
 }
 
 // The directory is no part of the name.
+// The 8 bytes the sign keeps, as a box shows them: valid UTF-8, a letter cut
+// at their end shown as U+FFFD; a name from another system (Latin-1) as it is.
+TEST(SignName, TheKeptBytesAreShownAsValidUtf8) {
+  const std::string cut = "\xEF\xBF\xBD";
+  const struct {
+    std::string kept;
+    std::string shown;
+  } cases[] = {
+      {"SPRINGSA", "SPRINGSA"},
+      {"CAF\xC3\xA9_SP", "CAF\xC3\xA9_SP"},
+      // 春季 and the first two of the three bytes of 大.
+      {"\xE6\x98\xA5\xE5\xAD\xA3\xE5\xA4", "\xE6\x98\xA5\xE5\xAD\xA3" + cut},
+      // ABCDEFG and the first byte of é.
+      {"ABCDEFG\xC3", "ABCDEFG" + cut},
+      // ABCDE and three of the four bytes of an emoji.
+      {"ABCDE\xF0\x9F\x98", "ABCDE" + cut},
+      {"CAF\xC9 ABC", "CAF\xC9 ABC"},
+      {"\xE5\xA4\xA7\xE5", "\xE5\xA4\xA7" + cut},
+      {"\xE5\xA4", cut},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
+    EXPECT_EQ(signname::ShownName(c.kept), c.shown);
+  }
+}
+
 TEST(SignName, TheDirectoryMayHoldAnything) {
   EXPECT_EQ(NameRefusal("/home/Zo\xC3\xAB/two words;{x}/HELLO.MSG"), "");
   EXPECT_EQ(ShortName("/home/Zo\xC3\xAB/two words;{x}/hello.msg"), "HELLO");

@@ -195,6 +195,10 @@ TEST_F(TwoUsers, ALinkOfAnotherUserInASharedStickyFolderIsNotWrittenThrough) {
        {{"tmp", 0, 01777}, {"tmp/WAKEUP.MSG", kOther, 0, "@/mine/.profile"}},
        "WAKEUP.MSG: is a link of another user in a folder all users may write"},
       {"this user's link", {{"tmp", 0, 01777}, {"tmp/WAKEUP.MSG", kUser, 0, "@/mine/.profile"}}, ""},
+      // The system follows any link in a folder that is not sticky.
+      {"another user's link in a folder all users may write, not sticky",
+       {{"tmp", 0, 0777}, {"tmp/WAKEUP.MSG", kOther, 0, "@/mine/.profile"}},
+       ""},
       {"the folder's owner's link", {{"tmp", 0, 01777}, {"tmp/WAKEUP.MSG", 0, 0, "@/mine/.profile"}}, ""},
       {"the link of the user who owns the folder",
        {{"tmp", kOther, 01777}, {"tmp/WAKEUP.MSG", kOther, 0, "@/mine/.profile"}},

@@ -21,6 +21,12 @@ extern const std::array<std::uint16_t, 256> CRCTable;
 // first and last character; 0 for a text shorter than 3 characters.
 std::uint16_t CalcCRC(std::string_view text);
 
+// Inside a record the sign takes the byte after a '/' as it is, and ends the
+// record at the first '}' it does not take so. The editor writes each of
+// these bytes of a message's text and logo data with a '/' in front.
+inline constexpr char kEscapeByte = '/';
+inline constexpr std::string_view kEscapedBytes = "@{}/^#";
+
 // The longest text a record can carry.
 constexpr std::size_t kMaxRecordText = 65533;
 

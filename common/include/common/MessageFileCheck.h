@@ -1,9 +1,12 @@
 #pragma once
 // The check of a whole message file before any byte of it goes out: every
-// record framed by its length word, a text in braces, and the CRC its writer
-// puts on it; a message names itself in "{F,...}" with the name its file name
-// gives, or a run would call a message the sign never got under that name;
-// an operator's message file holds only what the editor saves into one.
+// record framed by its length word, a text in braces that the sign frames as
+// that one record (a brace inside it escaped by a '/', as the editor writes
+// a typed one), the CRC its writer puts on it, and no more bytes than the
+// serial port's buffer takes; a message names itself in "{F,...}" with the
+// name its file name gives, or a run would call a message the sign never got
+// under that name; an operator's message file holds only what the editor
+// saves into one, each kind whole as the editor lays it out.
 // The file is read once: a send puts on the link the records checked here,
 // never what the file holds by then.
 #include <cstddef>
@@ -15,6 +18,10 @@
 #include "common/CommandRecord.h"
 
 namespace cmdfile {
+
+// The buffer each way of the serial port the programs send through: a record
+// goes into it whole, so none may put more bytes on the line.
+inline constexpr std::uint16_t kPortBufferBytes = 20000;
 
 // What the writer of a file puts in it.
 struct MessageFileRules {
@@ -30,8 +37,10 @@ struct MessageFileRules {
   // editor's Save As under it makes a copied file sound; empty: messageName.
   std::string fileStem;
   // Only the records the editor saves in a message file: its name, its
-  // frames ("{T,...}") and its logos ("{L...}"). A wake-up, a run, an end or
-  // any other command in it would reach the sign in the middle of a run.
+  // frames ("{T,...}") and its logos ("{L", letter, height, width, ",C,#",
+  // escaped data, "#}"). A wake-up, a run, an end or any other command in
+  // it would reach the sign in the middle of a run. Each refusal then says
+  // to save the file again from the editor.
   bool onlyMessageRecords = false;
 };
 
@@ -74,9 +83,6 @@ struct FileCheck {
 // Reads the file at `path` once (only a regular file, within the bound of a
 // command file) and checks it whole.
 FileCheck ReadCheckedFile(const std::string& path, const MessageFileRules& rules, const MessageFileTexts& texts = {});
-// The refusal of ReadCheckedFile alone.
-std::string MessageFileRefusal(const std::string& path, const MessageFileRules& rules,
-                               const MessageFileTexts& texts = {});
 
 // Two different files of a run that carry one message name: the sign would
 // keep one message under it and run that one in place of both. The run's

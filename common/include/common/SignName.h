@@ -64,4 +64,13 @@ std::string UpperName(const std::string& path);
 // The first kSignNameLength bytes of UpperName: what the sign files the message under.
 std::string ShortName(const std::string& path);
 
+// What a text for a person shows for a letter the kept bytes cut in its middle.
+inline constexpr std::string_view kCutLetter = "\xEF\xBF\xBD";  // U+FFFD
+// The bytes a record keeps of a name (ShortName, or what a "{F,...}" record
+// holds) as a person reads them: valid UTF-8, a letter cut at their end shown
+// as kCutLetter; a name that is no UTF-8 at all (from another system) as it is.
+std::string ShownName(std::string_view kept);
+// Whether every byte of `text` is plain ASCII, one letter each.
+bool IsPlainAscii(std::string_view text);
+
 }  // namespace signname

@@ -9,6 +9,7 @@
 #include "comm/ModemComp.h"
 #include "comm/PosixLayer.h"
 #include "comm/SerialPort.h"
+#include "common/MessageFileCheck.h"
 #include "common/Util.h"
 #include "common/ComPortSetup.h"
 #include "controller/Param.h"
@@ -23,8 +24,8 @@ namespace ctlapp {
 
 MainLink::MainLink(TfrmMain& main, platform::ProgramFolders folders) : main_(main), folders_(std::move(folders)) {
   port_ = std::make_unique<comm::TVnkComPort>();
-  port_->SetInSize(20000);
-  port_->SetOutSize(20000);
+  port_->SetInSize(cmdfile::kPortBufferBytes);
+  port_->SetOutSize(cmdfile::kPortBufferBytes);
   port_->SetBaud(9600);
   port_->SetTracing(comm::TTraceLogState::tlOff);
   port_->SetLogging(comm::TTraceLogState::tlOff);

@@ -208,9 +208,9 @@ class MainLinkTest : public QObject, public MainFixture {
                                                            "Simulated sign: Sended completely !!"}));
   }
 
-  // A message file whose records do not add up is named in a warning before
-  // the report, with the record and what is wrong on a second line, the
-  // report says it too, and nothing of the run reaches the sign.
+  // A message file whose records do not add up is named in the report, with
+  // the record and what is wrong on the next line, and nothing of the run
+  // reaches the sign.
   void aDamagedMessageFileSaysSo() {
     Fresh(true);
     signsim::SignSim sign;
@@ -224,12 +224,11 @@ class MainLinkTest : public QObject, public MainFixture {
     (*boxes_)->Clear();
     RunJob([&] { m.tsSEQ->spdRUN->click(); }, false);
     const std::vector<std::string> texts = (*boxes_)->Texts();
-    QVERIFY(texts.size() >= 2);
     const std::string refusal =
         Messages("Broken.MSG") +
-        " is not a valid message file!\nRecord 1 at offset 0: the file ends after 5 of its 9 bytes.";
-    QCOMPARE(texts[texts.size() - 2], refusal);
-    QCOMPARE(texts.back(), "Simulated sign: Sended fail !!\n" + refusal);
+        " is not a valid message file!\nRecord 1 at offset 0: the file ends after 5 of its 9 bytes. Open the frame file "
+        "it was saved from in the editor and save it again to make it sound.";
+    QCOMPARE(texts, std::vector<std::string>{"Simulated sign: Sended fail !!\n" + refusal});
     QVERIFY(sign.Records().empty());
   }
 

@@ -168,7 +168,7 @@ class SharedFolderTest : public QObject {
     ctlapp::TfrmMain controller;
     controller.show();
     controller.activateWindow();
-    if (!QTest::qWaitFor([&] { return controller.StartedUp(); }, 2000)) controller.FormActivate();
+    controller.StartUp();
     QCOMPARE(boxes->Texts(), std::vector<std::string>{});
     QVERIFY(controller.Link().IsTcp());
 

@@ -1,5 +1,6 @@
 #include "controller/Job.h"
 
+#include <cassert>
 #include <exception>
 
 #include <QNetworkProxy>
@@ -166,27 +167,12 @@ void JobRunner::tmrJOBTimer() {
   tmrJob_.start();
 }
 
-void JobRunner::Refuse(const std::string& refusal) {
-  failureReason_ = refusal;
-  util::ShowWarning(failureReason_);
-}
-
-bool JobRunner::CheckFile(const std::string& path, cmdfile::CheckedFile& checked) {
-  // The controller's own command files carry its wake-up; every other file
-  // is an operator's message, named by its file name.
-  static const char* const kOwnFiles[] = {"WAKEUP.MSG", "OVER.MSG", "SEQ.MSG", "SCH.MSG", "INT.MSG", "Marvanex.MSG"};
-  cmdfile::MessageFileRules rules = cmdfile::OperatorFileRules(path);
-  for (const char* own : kOwnFiles) {
-    if (path != util::JoinPath(systemDir_.path, own)) continue;
-    rules = cmdfile::MessageFileRules{};
-    rules.wakeUpAtSigns = cmdfile::kWakeUpAtSigns;
-  }
+bool JobRunner::CheckFile(const std::string& path, const cmdfile::MessageFileRules& rules,
+                          cmdfile::CheckedFile& checked) {
   cmdfile::FileCheck check = cmdfile::ReadCheckedFile(path, rules);
-  if (!check.refusal.empty()) {
-    Refuse(check.refusal);
-    return false;
-  }
-  failureReason_.clear();
+  // A refusal is told once, in the job's report.
+  failureReason_ = check.refusal;
+  if (!failureReason_.empty()) return false;
   checked = std::move(check.file);
   return true;
 }
@@ -202,29 +188,27 @@ bool JobRunner::RunFilesSound(int jobType) {
   for (const std::string& path : files) {
     // A file listed twice is read once and sent twice as it was.
     if (checked_.count(path) != 0) continue;
-    if (!CheckFile(path, checked_[path])) return false;
+    if (!CheckFile(path, cmdfile::OperatorFileRules(path), checked_[path])) return false;
   }
-  if (const std::string refusal = cmdfile::SharedNameRefusal(files); !refusal.empty()) {
-    Refuse(refusal);
-    return false;
-  }
-  return true;
+  failureReason_ = cmdfile::SharedNameRefusal(files);
+  return failureReason_.empty();
 }
 
 bool JobRunner::Send(const std::string& path) {
   sendResult_ = false;
+  // The controller's own command file, just written: its wake-up and commands.
+  cmdfile::MessageFileRules own;
+  own.wakeUpAtSigns = cmdfile::kWakeUpAtSigns;
   cmdfile::CheckedFile file;
-  if (!CheckFile(path, file)) return false;
+  if (!CheckFile(path, own, file)) return false;
   return SendChecked(file);
 }
 
 bool JobRunner::SendMessage(const std::string& path) {
   sendResult_ = false;
+  // RunFilesSound checked every file of the run before its first byte.
   const auto checked = checked_.find(path);
-  if (checked == checked_.end()) {
-    Refuse(path + " was not checked before the run");
-    return false;
-  }
+  assert(checked != checked_.end());
   return SendChecked(checked->second);
 }
 

@@ -177,7 +177,7 @@ TEST_F(Jobs, ACopiedFileSendsNothingOverTcp) {
                               " is not a valid message file!\nRecord 1 at offset 0: it holds the message OFFER, but its "
                               "file name makes the run call it PROMO. Open the frame file it was saved from in the editor and Save As "
                               "PROMO to make it sound.";
-  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{refusal, "Front: Sended fail !!\n" + refusal}));
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!\n" + refusal}));
 }
 
 // "Springsale1" and "Springsale2" both carry SPRINGSA: the sign would keep
@@ -221,7 +221,7 @@ TEST_F(Jobs, TwoFilesUnderOneMessageNameAreRefusedBeforeTheWakeUp) {
     if (c.seen.empty()) {
       EXPECT_FALSE(success_);
       EXPECT_TRUE(sim_.Records().empty()) << "nothing of a refused run reaches the sign";
-      EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{refusal, "Front: Sended fail !!\n" + refusal}));
+      EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!\n" + refusal}));
     } else {
       EXPECT_TRUE(success_);
       EXPECT_EQ(Seen(), c.seen);
@@ -243,8 +243,8 @@ TEST_F(Jobs, AMessageFileHoldingCommandsSendsNothing) {
   // "{F,TWO}" 11 bytes, "{T,B}" 9.
   const std::string refusal =
       r.sequence[1] + " is not a valid message file!\nRecord 3 at offset 20: it is the command {CA}, which no message "
-                      "file holds.";
-  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{refusal, "Front: Sended fail !!\n" + refusal}));
+                      "file holds. Open the frame file it was saved from in the editor and save it again to make it sound.";
+  EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{"Front: Sended fail !!\n" + refusal}));
 }
 
 // The records checked before the wake-up are the records sent: a file saved

@@ -18,6 +18,7 @@
 #include "TestBytes.h"
 #include "comm/SerialPort.h"
 #include "common/ComPortSetup.h"
+#include "common/MessageFileCheck.h"
 #include "controller/Job.h"
 #include "controller/Sending.h"
 #include "platform/Clock.h"
@@ -43,6 +44,9 @@ class SerialJobs : public ::testing::Test {
     settings_.crcCheck = 1;
     settings_.crcWaitMs = 500;
     port_ = std::make_unique<comm::TVnkComPort>();
+    // The buffers the controller gives its port.
+    port_->SetInSize(cmdfile::kPortBufferBytes);
+    port_->SetOutSize(cmdfile::kPortBufferBytes);
     runner_ = std::make_unique<JobRunner>(settings_, table_, dir_.path(), sending_);
     runner_->SetClockForTests(&clock_);
     link_ = std::make_unique<sender::SerialLink>(*port_, runner_->Reply());
@@ -182,6 +186,17 @@ TEST_F(SerialJobs, AFileThatFailsTheCheckSendsNothingOfTheRun) {
     bytes.insert(bytes.end(), tail.begin(), tail.end());
     return files_.Write(name, bytes);
   };
+  // A record of `text` with the CRC of its text between its first and last byte.
+  const auto record = [](const std::string& text) {
+    return testbytes::Record(text, testbytes::BitwiseCrc(text.substr(1, text.size() - 2)));
+  };
+  // A frame, its CRC, then "{CA}": one record to the file, two to the sign,
+  // whose "{CA}" would clear every message it holds.
+  const std::uint16_t frameCrc = testbytes::BitwiseCrc("T,~f,^FLA");
+  const std::string smuggled =
+      std::string("{T,~f,^FLA}") + static_cast<char>(frameCrc >> 8) + static_cast<char>(frameCrc & 0xFF) + "{CA}";
+  const std::string saveAgain =
+      " Open the frame file it was saved from in the editor and save it again to make it sound.";
   struct Case {
     const char* what;
     int job;
@@ -191,11 +206,23 @@ TEST_F(SerialJobs, AFileThatFailsTheCheckSendsNothingOfTheRun) {
   const std::vector<Case> cases = {
       {"second record begins with x", kJobSequence,
        bad("two.msg", testbytes::Bytes({0x05, 0x00, 0x78, 0x45, 0x7D, 0x18, 0x61})),
-       "Record 2 at offset 11: its text begins with \"x\", not \"{\"."},
+       "Record 2 at offset 11: its text begins with \"x\", not \"{\"." + saveAgain},
       {"a wrong CRC byte", kJobSchedule, bad("six.msg", testbytes::Bytes({0x05, 0x00, 0x7B, 0x45, 0x7D, 0x18, 0x62})),
-       "Record 2 at offset 11: its CRC is 0x1862 where its text gives 0x1861."},
+       "Record 2 at offset 11: its CRC is 0x1862 where its text gives 0x1861." + saveAgain},
       {"cut short", kJobSequence, bad("ten.msg", testbytes::Bytes({0x05, 0x00, 0x7B, 0x45})),
-       "Record 2 at offset 11: the file ends after 2 of its 5 bytes."},
+       "Record 2 at offset 11: the file ends after 2 of its 5 bytes." + saveAgain},
+      {"a clear behind a frame's CRC", kJobSequence, bad("cax.msg", record(smuggled)),
+       "Record 2 at offset 11: its text holds a \"}\" at offset 23 that the editor writes as \"/}\": the sign would "
+       "end the record there and take what follows for another." + saveAgain},
+      {"typed braces left as they are", kJobInterrupt, bad("brc.msg", record("{T,~f,^FL^RH^TAa}b{c}")),
+       "Record 2 at offset 11: its text holds a \"}\" at offset 29 that the editor writes as \"/}\": the sign would "
+       "end the record there and take what follows for another." + saveAgain},
+      {"a command that begins as a logo", kJobSchedule, bad("lck.msg", record("{LOCK}")),
+       "Record 2 at offset 11: it is the command {LOCK}, which no message file holds." + saveAgain},
+      {"a record larger than the port's buffer", kJobSequence,
+       bad("big.msg", record("{T,~f,^FL" + std::string(25000 - 10, 'A') + "}")),
+       "Record 2 at offset 11: it puts 25002 bytes on the line, more than the 20000 the serial port's buffer takes." +
+           saveAgain},
       {"a copy of another message", kJobInterrupt,
        files_.Write("PROMO.MSG", coretest::MessageBytes("Offer.MSG", {"{T,~f,^FL^RH^T5TWO FOR ONE}"})),
        "Record 1 at offset 0: it holds the message OFFER, but its file name makes the run call it PROMO."
@@ -221,8 +248,9 @@ TEST_F(SerialJobs, AFileThatFailsTheCheckSendsNothingOfTheRun) {
     EXPECT_FALSE(success_);
     sim_.WaitForRecords(1, milliseconds(300));
     EXPECT_TRUE(sim_.Records().empty()) << "nothing of a refused run reaches the sign, not even its wake-up";
-    const std::string refusal = c.file + " is not a valid message file!\n" + c.reason;
-    EXPECT_EQ(boxes_->Texts(), (std::vector<std::string>{refusal, "Front: Sended fail !!\n" + refusal}));
+    // Said once, in the report.
+    EXPECT_EQ(boxes_->Texts(),
+              (std::vector<std::string>{"Front: Sended fail !!\n" + c.file + " is not a valid message file!\n" + c.reason}));
   }
 }
 
@@ -254,8 +282,15 @@ TEST_F(SerialJobs, SoundFilesRunWithEveryRecordAsTheFileHoldsIt) {
     std::vector<std::string> files;
     std::string run;
   };
+  // Typed braces and a slash, a logo's escaped data, and a frame that puts
+  // 20000 bytes on the line, as many as the port's buffer takes.
+  const std::string escaped = files_.Write(
+      "Escaped.MSG", coretest::MessageBytes("Escaped.MSG", {"{T,~f,^FLa/}b/{c//}",
+                                                            std::string("{LA,08,002,C,#/@/{/}///^/#\x01\x02#}"),
+                                                            "{T,~f,^FL" + std::string(20000 - 12, 'A') + "}"}));
   const std::vector<Case> cases = {
       {"the samples in sequence", kJobSequence, samples, "{RX,WELCOME OFFER CLOSING}"},
+      {"what the editor escapes, and a record as large as the port takes", kJobSequence, {escaped}, "{RX,ESCAPED}"},
       {"a long name by interrupt", kJobInterrupt, {longName}, "{RI,Longer_Name,02}"},
   };
   for (const Case& c : cases) {

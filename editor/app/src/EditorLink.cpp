@@ -4,6 +4,7 @@
 #include "comm/SerialPort.h"
 #include "common/ComPortSetup.h"
 #include "common/LinkSettings.h"
+#include "common/MessageFileCheck.h"
 #include "editorapp/StartUp.h"
 #include "editor/MessageFile.h"
 #include "editor/Sending.h"
@@ -12,8 +13,8 @@ namespace editorapp {
 
 EditorLink::EditorLink(QWidget* windowParent, const std::string& programDir) {
   port_ = std::make_unique<comm::TVnkComPort>();
-  port_->SetInSize(20000);
-  port_->SetOutSize(20000);
+  port_->SetInSize(cmdfile::kPortBufferBytes);
+  port_->SetOutSize(cmdfile::kPortBufferBytes);
   port_->SetBaud(9600);
   port_->SetTraceName("VNK.TRC");
   port_->SetLogName("VNK.LOG");

@@ -20,10 +20,10 @@ constexpr int kPlanes = 4;
 constexpr std::array<std::uint8_t, 9> kClassPlanes = {0b0000, 0b0101, 0b0001, 0b1010, 0b0010,
                                                      0b1011, 0b0011, 0b1111, 0b0111};
 
-bool IsEscapeChar(char c) { return kEscapeChars.find(c) != std::string_view::npos; }
+bool IsEscapeChar(char c) { return cmdfile::kEscapedBytes.find(c) != std::string_view::npos; }
 
 void AppendEscaped(std::string& out, char c) {
-  if (IsEscapeChar(c)) out.push_back('/');
+  if (IsEscapeChar(c)) out.push_back(cmdfile::kEscapeByte);
   out.push_back(c);
 }
 

@@ -17,7 +17,9 @@
 
 #include "TestBytes.h"
 #include "comm/SerialPort.h"
+#include "common/ColorCode.h"
 #include "common/ComPortSetup.h"
+#include "common/MessageFileCheck.h"
 #include "EditorSamples.h"
 #include "editor/FrameFile.h"
 #include "editor/MessageFile.h"
@@ -442,7 +444,7 @@ TEST(EditorLocalFile, IsCheckedByTheEditorsOwnRules) {
       const auto bytes = file(c.wire);
       out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    EXPECT_EQ(cmdfile::MessageFileRefusal(path, editor::LocalFileRules(c.mode, path)), c.refusal);
+    EXPECT_EQ(cmdfile::ReadCheckedFile(path, editor::LocalFileRules(c.mode, path)).refusal, c.refusal);
   }
   std::filesystem::remove_all(dir);
 }
@@ -455,10 +457,92 @@ TEST(EditorLocalFile, SavedMessageFilesPassTheControllersCheck) {
   const std::string dir = mkdtemp(templ);
   ASSERT_FALSE(editorsamples::WriteSampleMessage(dir).empty());
   const std::string shop = dir + "/SHOP.MSG";
-  EXPECT_EQ(cmdfile::MessageFileRefusal(shop, cmdfile::OperatorFileRules(shop)), "");
+  EXPECT_EQ(cmdfile::ReadCheckedFile(shop, cmdfile::OperatorFileRules(shop)).refusal, "");
   const std::string large = dir + "/LARGE.MSG";
   editor::BuildCommandFile(*editorsamples::LargeMessage(20, 30, 20), large, false, editor::MessageFileSettings{});
-  EXPECT_EQ(cmdfile::MessageFileRefusal(large, cmdfile::OperatorFileRules(large)), "");
+  EXPECT_EQ(cmdfile::ReadCheckedFile(large, cmdfile::OperatorFileRules(large)).refusal, "");
+  std::filesystem::remove_all(dir);
+}
+
+// Every file the editor writes passes the check the controller's runs and
+// the editor's sends make, and the sign frames each of its records as the one
+// record the check took it for, its CRC right: typed braces, slashes and the
+// other bytes the editor escapes, Big5 letters whose second byte is a brace,
+// 150 frames, 52 logos whose plane bytes the editor escapes, and a name
+// beyond ASCII whose 8 bytes cut a letter.
+TEST(EditorLocalFile, EveryFileTheEditorWritesIsFramedAsItWasChecked) {
+  GuiApp();
+  editor::MessageModel model{editor::SignGeometry{160, 16}};
+  model.NewMessage("/");
+  for (int f = 0; f < 150; ++f) {
+    if (f > 0) model.InsertFrame(f);
+    model.Frame(f).Layout = 1;
+    model.Frame(f).Modes = "AB";
+    const auto end = [&] { return model.Frame(f).Length(1) + 1; };
+    for (const unsigned char c : std::string("{a}/b@^#{}")) {
+      ASSERT_TRUE(model.InsertCharacter(f, 1, end(), c, 2, f % 8, '0'));
+    }
+    ASSERT_TRUE(model.InsertPair(f, 1, end(), 0xA4, '{', 1, '0'));
+    ASSERT_TRUE(model.InsertPair(f, 1, end(), 0xA4, '}', 1, '0'));
+    if (f >= 52) continue;
+    // Columns 0 to 5 of the top eight rows hold the bits of a byte the editor
+    // escapes, in a colour whose class sets plane 0; the rest a pattern.
+    QImage logo(16, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) logo.setPixel(x, y, colorcode::ColorIndexToColor((x * (f % 5 + 1) + y * 3 + f) % 8));
+    }
+    const std::string escaped = "@{}/^#";
+    for (int x = 0; x < 6; ++x) {
+      for (int y = 0; y < 8; ++y) {
+        const bool set = (static_cast<unsigned char>(escaped[static_cast<std::size_t>(x)]) >> y) & 1;
+        logo.setPixel(x, y, set ? colorcode::ColorIndexToColor(1) : qRgb(0, 0, 0));
+      }
+    }
+    ASSERT_TRUE(model.InsertLogo(f, 1, end(), logo));
+  }
+  char templ[] = "/tmp/editorwritten.XXXXXX";
+  const std::string dir = mkdtemp(templ);
+  // 春季大促销活动: the sign keeps 春季 and two of the three bytes of 大.
+  const std::string name = "\xE6\x98\xA5\xE5\xAD\xA3\xE5\xA4\xA7\xE4\xBF\x83\xE9\x94\x80\xE6\xB4\xBB\xE5\x8A\xA8";
+  editor::SaveMessage(model, dir + "/" + name + ".SML", editor::MessageFileSettings{});
+  const std::string saved = dir + "/" + name + ".MSG";
+  editor::MessageFileSettings crcOn{5, 1, true};
+  const std::string local = dir + "/_LOCAL.MSG";
+  editor::BuildCommandFile(model, local, true, crcOn);
+  struct File {
+    std::string path;
+    cmdfile::MessageFileRules rules;
+    std::size_t records;
+  };
+  const File files[] = {{saved, cmdfile::OperatorFileRules(saved), 1 + 150 + 52},
+                        {local, editor::LocalFileRules(SendMode::Message, local), 1 + 1 + 150 + 52 + 2}};
+  for (const File& file : files) {
+    SCOPED_TRACE(file.path);
+    const cmdfile::FileCheck check = cmdfile::ReadCheckedFile(file.path, file.rules);
+    EXPECT_EQ(check.refusal, "");
+    ASSERT_EQ(check.file.records.size(), file.records);
+    signsim::SignCore sign;
+    sign.Open(1, "test");
+    std::string line;
+    for (const cmdfile::CommandRecord& r : check.file.records) line += r.Payload();
+    sign.Feed(1, line, signsim::SteadyClock::now());
+    const std::vector<SignEntry> seen = sign.Records();
+    ASSERT_EQ(seen.size(), file.records);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      EXPECT_EQ(seen[i].raw, check.file.records[i].Payload());
+      EXPECT_TRUE(seen[i].crcOk);
+    }
+  }
+  // The bytes the editor escapes are in its frames and its logos' data.
+  const std::vector<cmdfile::CommandRecord> records = cmdfile::ReadCommandRecords(platform::ReadWholeFile(saved));
+  EXPECT_NE(records[1].text.find("^FL^RH^TB/{a/}//b/@/^/#/{/}"), std::string::npos) << records[1].text;
+  EXPECT_NE(records[1].text.find("\xA4/{\xA4/}"), std::string::npos) << records[1].text;
+  std::string logoData;
+  for (std::size_t n = 151; n < records.size(); ++n) logoData += records[n].text.substr(14);
+  for (const char* escaped : {"/@", "/{", "/}", "//", "/^", "/#"}) {
+    EXPECT_NE(logoData.find(escaped), std::string::npos) << escaped;
+  }
   std::filesystem::remove_all(dir);
 }
 
@@ -472,14 +556,14 @@ TEST(EditorLocalFile, TheReadmesCopiedFileExampleCanBeFollowed) {
   ASSERT_EQ(editorsamples::WriteSampleMessage(dir), dir + "/SHOP.SML");
   const std::string promo = dir + "/PROMO.MSG";
   std::filesystem::copy_file(dir + "/SHOP.MSG", promo);
-  EXPECT_EQ(cmdfile::MessageFileRefusal(promo, cmdfile::OperatorFileRules(promo)),
+  EXPECT_EQ(cmdfile::ReadCheckedFile(promo, cmdfile::OperatorFileRules(promo)).refusal,
             promo + " is not a valid message file!\nRecord 1 at offset 0: it holds the message SHOP, but its file name "
                     "makes the run call it PROMO. Open the frame file it was saved from in the editor and Save As PROMO "
                     "to make it sound.");
   editor::MessageModel model{editor::SignGeometry{160, 16}};
   ASSERT_TRUE(editor::LoadFrameFile(model, dir + "/SHOP.SML", [](editor::MessageModel&, int) {}));
   editor::SaveMessage(model, dir + "/PROMO.SML", editor::MessageFileSettings{});
-  EXPECT_EQ(cmdfile::MessageFileRefusal(promo, cmdfile::OperatorFileRules(promo)), "");
+  EXPECT_EQ(cmdfile::ReadCheckedFile(promo, cmdfile::OperatorFileRules(promo)).refusal, "");
   std::filesystem::remove_all(dir);
 }
 

@@ -108,10 +108,8 @@ class JobRunner : public QObject {
   bool SendMessage(const std::string& path);
   bool SendChecked(const cmdfile::CheckedFile& file);
   // The whole-file check of a file before it is sent: false, with the
-  // refusal warned and kept for the report, when it fails.
-  bool CheckFile(const std::string& path, cmdfile::CheckedFile& checked);
-  // A refusal of the run, warned and kept for the report.
-  void Refuse(const std::string& refusal);
+  // refusal kept for the report, when it fails.
+  bool CheckFile(const std::string& path, const cmdfile::MessageFileRules& rules, cmdfile::CheckedFile& checked);
   // Every message file of the operator's that the job sends, read and
   // checked before the first byte of the run goes out, and no two of them
   // under one message name.

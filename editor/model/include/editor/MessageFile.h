@@ -27,8 +27,6 @@ struct MessageFileSettings {
 
 // The editor's wake-up record carries one at-sign more than the controller's.
 constexpr int kEditorWakeUpAtSigns = 23;
-// Bytes written with a '/' in front inside frame texts and logo data.
-constexpr std::string_view kEscapeChars = "@{}/^#";
 
 // Caret codes of the speeds and font indices; colours use colorcode::ColorIndexCaretCode.
 extern const std::array<const char*, 3> SpeedCaretCodes;
