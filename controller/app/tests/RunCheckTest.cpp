@@ -93,7 +93,7 @@ class RunCheckTest : public QObject {
     main_ = std::make_unique<TfrmMain>();
     main_->show();
     main_->activateWindow();
-    if (!QTest::qWaitFor([&] { return main_->StartedUp(); }, 2000)) main_->FormActivate();
+    main_->StartUp();
     main_->Link().Runner()->SetTcpPortForTests(port);
     return *main_;
   }
