@@ -170,7 +170,7 @@ TEST_F(DrainOnAQueueingDevice, ADeviceThatTakesNothingIsGivenUpAfterTheIdleLimit
   const auto start = steady_clock::now();
   Drain drain(port, 600ms);
   ASSERT_TRUE(drain.Ended(6s));
-  EXPECT_EQ(drain.Result(), comm::kErrOutputBufferTooSmall);
+  EXPECT_EQ(drain.Result(), comm::kErrLineStalled);
   const auto took = drain.EndedAt() - start;
   EXPECT_GE(took, 600ms);
   EXPECT_LT(took, 1600ms);
@@ -220,7 +220,7 @@ TEST_F(DrainOnAQueueingDevice, ADeviceThatStopsTakingBytesFailsOnceTheIdleLimitP
   comm_test::SlowLine line(fake::PeerFd(device), 3000, 300, [] {});
   Drain drain(port, 800ms);
   ASSERT_TRUE(drain.Ended(10s));
-  EXPECT_EQ(drain.Result(), comm::kErrOutputBufferTooSmall);
+  EXPECT_EQ(drain.Result(), comm::kErrLineStalled);
   EXPECT_EQ(line.Got().size(), 300u);
   EXPECT_GE(drain.EndedAt() - line.LastRead(), 800ms);
   EXPECT_LT(drain.EndedAt() - line.LastRead(), 1800ms);
