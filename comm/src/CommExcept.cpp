@@ -52,6 +52,7 @@ constexpr MessageRow kMessages[] = {
     {11307, "Buffer is empty"},
     {11308, "Tracing not enabled"},
     {11309, "Logging not enabled"},
+    {11310, "The line took no byte within the idle limit"},
     {11401, "StartModem has not been called"},
     {11402, "Modem is busy elsewhere"},
     {11403, "Modem is not currently dialing"},

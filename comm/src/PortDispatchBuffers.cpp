@@ -214,79 +214,26 @@ std::int32_t WriteBlock(std::uint16_t handle, const std::uint8_t* data, std::uin
 
 namespace {
 
-// WaitOutputRoom; `idleLimit`, when given, is how long the ring may not
-// move before the wait fails, in place of a full ring's line time.
-std::int32_t WaitRoom(std::uint16_t handle, std::uint16_t length, const std::function<bool()>& cancelled,
-                      std::optional<std::chrono::milliseconds> idleLimit) {
-  auto rec = AcquirePort(handle);
-  if (!rec) return kErrBadHandle;
-  auto& r = *rec;
-  std::chrono::milliseconds limit;
-  {
-    std::lock_guard lock(r.portLock);
-    if (length > r.outSize) return kErrOutputBufferTooSmall;
-    limit = idleLimit ? *idleLimit
-                      : detail::LineTimeLocked(r, r.outSize) + std::chrono::milliseconds(kOutputRoomMarginMs);
-  }
-  // The device's own queue sits between the ring and the line and may take
-  // bytes in bursts: the wait fails only once the ring moved on no longer
-  // than the line needs to send all of it.
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  std::uint32_t lastUsed = ~0u;
-  std::int32_t result = 0;
-  std::unique_lock wait(r.roomMutex);
-  auto settled = [&] {
-    if (cancelled && cancelled()) {
-      result = kErrPutBlockFail;
-      return true;
-    }
-    std::lock_guard lock(r.portLock);
-    if (r.closing || r.closePending || r.kill.load()) {
-      result = kErrBadHandle;
-      return true;
-    }
-    // A dead line takes the block (and fails it) at once.
-    const std::uint32_t used = detail::OutBuffUsedLocked(r);
-    if (r.outputError != 0 || r.outSize - used >= length) {
-      result = 0;
-      return true;
-    }
-    if (used < lastUsed) deadline = std::chrono::steady_clock::now() + limit;
-    lastUsed = used;
-    return false;
-  };
-  while (!settled()) {
-    if (std::chrono::steady_clock::now() >= deadline) return kErrOutputBufferTooSmall;
-    r.roomChanged.wait_until(wait, deadline);
-  }
-  return result;
+// What waits in the ring and in the device's own queue; a device that cannot
+// say (a hung-up one) holds nothing that will leave.
+std::uint32_t HeldLocked(detail::PortRecord& r) {
+  std::uint32_t held = r.outRing.Used();
+  if (r.device >= 0 && !r.deviceFailed && r.layer.OutQueue != nullptr)
+    held += static_cast<std::uint32_t>(std::max(r.layer.OutQueue(r.device), 0));
+  return held;
 }
 
-}  // namespace
-
-std::int32_t WaitOutputRoom(std::uint16_t handle, std::uint16_t length,
-                            const std::function<bool()>& cancelled) {
-  return WaitRoom(handle, length, cancelled, std::nullopt);
-}
-
-namespace {
-
-// A block was queued while the device's queue was waited for: the ring
-// comes first again.
-constexpr std::int32_t kRingRefilled = 1;
-
-// The second half of WaitOutputSent, once the ring was seen empty.
-std::int32_t WaitDeviceQueue(std::uint16_t handle, const std::function<bool()>& cancelled,
-                             std::chrono::milliseconds idleLimit) {
+// WaitOutputRoom (`room` given) and WaitOutputSent. The line has taken a
+// byte whenever the ring and the device's queue together hold fewer than
+// when last looked at: one idle limit for both, whatever the ring's size.
+std::int32_t WaitOutput(std::uint16_t handle, std::optional<std::uint16_t> room,
+                        const std::function<bool()>& cancelled, std::chrono::milliseconds idleLimit) {
   auto rec = AcquirePort(handle);
   if (!rec) return kErrBadHandle;
   auto& r = *rec;
   using Clock = std::chrono::steady_clock;
-  // The device fails the wait only once it has taken nothing for the idle
-  // limit: a device slower than its port (a modem holding the port back to
-  // its own line's rate) empties its queue late, but it keeps emptying it.
   std::optional<Clock::time_point> deadline;
-  std::int32_t lastQueued = -1;
+  std::uint32_t lastHeld = 0;
   std::unique_lock wait(r.roomMutex);
   for (;;) {
     if (cancelled && cancelled()) return kErrPutBlockFail;
@@ -295,53 +242,64 @@ std::int32_t WaitDeviceQueue(std::uint16_t handle, const std::function<bool()>& 
       std::lock_guard lock(r.portLock);
       if (r.closing || r.closePending || r.kill.load()) return kErrBadHandle;
       const auto now = Clock::now();
-      // Sent means: both queues seen empty after the last block was
-      // queued, and no hang-up or device error seen before that.
-      if (r.sentStamp > r.queuedStamp) {
-        if (r.failedStamp != 0 && r.failedStamp < r.sentStamp) return kErrPutBlockFail;
-        // The device says empty; the last bytes have left only once they
+      const std::uint32_t used = detail::OutBuffUsedLocked(r);
+      bool onTheLine = false;
+      if (room) {
+        if (*room > r.outSize) return kErrOutputBufferTooSmall;
+        // A dead line takes the block (and fails it) at once.
+        if (r.outputError != 0 || r.deviceFailed || r.outSize - used >= *room) return 0;
+      } else if (r.sentStamp > r.queuedStamp) {
+        // Both queues seen empty after the last block was queued: sent, when
+        // no hang-up or device error was seen before that and the last bytes
         // had their time at the port's rate.
+        if (r.failedStamp != 0 && r.failedStamp < r.sentStamp) return kErrPutBlockFail;
         if (now >= r.lineFreeAt) return 0;
+        onTheLine = true;
         until = r.lineFreeAt;
-      } else {
-        if (r.failedStamp != 0) return kErrPutBlockFail;
-        if (r.outRing.Used() != 0) return kRingRefilled;
+      } else if (r.failedStamp != 0) {
+        return kErrPutBlockFail;
+      } else if (used == 0) {
         const std::int32_t queued = detail::LookAtDeviceQueueLocked(r);
         if (queued < 0) return kErrPutBlockFail;
         if (queued == 0) continue;
-        if (!deadline || queued < lastQueued) deadline = now + idleLimit;
-        lastQueued = queued;
-        if (now >= *deadline) return kErrOutputBufferTooSmall;
+      }
+      if (!onTheLine) {
+        // The line is judged by what it takes: a slow device (a modem
+        // holding the port back to its own line's rate) empties its queue
+        // late, but it keeps emptying it.
+        const std::uint32_t held = HeldLocked(r);
+        if (!deadline || held < lastHeld) deadline = now + idleLimit;
+        lastHeld = held;
+        if (now >= *deadline) return kErrLineStalled;
         // The device says nothing as its queue empties: asked again as often
         // as the rest would take to send, at least every 50 ms.
-        const auto lineTime = detail::LineTimeLocked(r, static_cast<std::uint32_t>(queued));
+        const auto lineTime = detail::LineTimeLocked(r, held);
         until = std::min(now + std::clamp(lineTime, std::chrono::milliseconds(2), std::chrono::milliseconds(50)),
                          *deadline);
       }
     }
-    // Woken early by a stop, a hang-up or a new block.
+    // Woken early by room in the ring, a stop, a hang-up or a new block.
     r.roomChanged.wait_until(wait, until);
   }
 }
 
 }  // namespace
 
+std::int32_t WaitOutputRoom(std::uint16_t handle, std::uint16_t length, const std::function<bool()>& cancelled,
+                            std::chrono::milliseconds idleLimit) {
+  return WaitOutput(handle, length, cancelled, idleLimit);
+}
+
 std::int32_t WaitOutputSent(std::uint16_t handle, const std::function<bool()>& cancelled,
                             std::chrono::milliseconds idleLimit) {
-  std::uint16_t size = 0;
-  {
-    auto rec = AcquirePort(handle);
-    if (!rec) return kErrBadHandle;
-    std::lock_guard lock(rec->portLock);
-    size = rec->outSize;
-  }
-  for (;;) {
-    // Room for a whole ring is an empty ring, or one a failed write dropped.
-    if (const std::int32_t waited = WaitRoom(handle, size, cancelled, idleLimit); waited != 0) return waited;
-    // Then what the device itself still holds.
-    const std::int32_t sent = WaitDeviceQueue(handle, cancelled, idleLimit);
-    if (sent != kRingRefilled) return sent;
-  }
+  return WaitOutput(handle, std::nullopt, cancelled, idleLimit);
+}
+
+std::int32_t OutputHeld(std::uint16_t handle) {
+  auto rec = AcquirePort(handle);
+  if (!rec) return 0;
+  std::lock_guard lock(rec->portLock);
+  return static_cast<std::int32_t>(HeldLocked(*rec));
 }
 
 void WakeOutputWaiters(std::uint16_t handle) {

@@ -42,7 +42,8 @@ TEST(CommExcept, CodesRaiseTheirClassIdAndText) {
       {-31, Is<EInOutError>, Is<EInOutError>, 11031, "", 31},
       {-1, Is<EVnkException>, Is<EVnkException>, 11001, "Venk exception", 0},
       {-163, Is<EVnkException>, Is<EVnkException>, 11963, "Venk exception", 0},
-      {-3010, Is<EVnkException>, Is<EVnkException>, 11310, "Venk exception", 0},
+      {-3010, Is<ELineStalled>, Is<ESerialIO>, 11310, "The line took no byte within the idle limit", -3010},
+      {-3011, Is<EVnkException>, Is<EVnkException>, 11311, "Venk exception", 0},
       {-7003, Is<EInternal>, Is<EGeneral>, 11703, "", -7003},
       {-1006, Is<EInternal>, Is<EGeneral>, 11106, "Internal error creating window class", -1006},
       {-6008, Is<EProtocol>, Is<EVnkException>, 11608, "", -6008},
@@ -74,7 +75,7 @@ TEST(CommExcept, CodesRaiseTheirClassIdAndText) {
 }
 
 TEST(CommExcept, UnclassedCodesAreNotInAnyGroup) {
-  for (std::int32_t code : {-1, -163, -1010, -3010, -6007, -13804, -13849, -13934}) {
+  for (std::int32_t code : {-1, -163, -1010, -3011, -6007, -13804, -13849, -13934}) {
     SCOPED_TRACE(code);
     try {
       RaiseForErrorCode(code);
@@ -103,9 +104,9 @@ TEST(CommExcept, EveryRowHasItsOwnLeafBelowItsGroup) {
   }
   COMM_ERROR_ROWS(CHECK_ROW)
 #undef CHECK_ROW
-  EXPECT_EQ(rows, 156);
-  EXPECT_EQ(classes.size(), 156u);  // one class a row: no two rows share a leaf
-  // With the nine groups, 165 classes stand below the root.
+  EXPECT_EQ(rows, 157);
+  EXPECT_EQ(classes.size(), 157u);  // one class a row: no two rows share a leaf
+  // With the nine groups, 166 classes stand below the root.
 }
 
 TEST(CommExcept, NonNegativeCodesAndLoadingNeverRaise) {

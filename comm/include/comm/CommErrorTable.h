@@ -33,6 +33,7 @@
   X(-3007, BufferIsEmpty, ESerialIO) \
   X(-3008, TracingNotEnabled, ESerialIO) \
   X(-3009, LoggingNotEnabled, ESerialIO) \
+  X(-3010, LineStalled, ESerialIO) \
   X(-4001, ModemNotStarted, EModem) \
   X(-4002, ModemBusy, EModem) \
   X(-4003, ModemNotDialing, EModem) \

@@ -82,28 +82,29 @@ std::int32_t WriteBlock(std::uint16_t handle, const std::uint8_t* data, std::uin
 std::int32_t OutBuffUsed(std::uint16_t handle);
 std::int32_t OutBuffFree(std::uint16_t handle);
 
-// The longest a writer waits for room: the time the line needs to send a
-// full output ring at its rate, plus this.
-inline constexpr std::uint32_t kOutputRoomMarginMs = 2000;
 // Waits until the output ring has room for `length` bytes: 0 then;
-// kErrOutputBufferTooSmall when it never can or the line did not drain in
-// time; kErrBadHandle when the port closed; kErrPutBlockFail when
-// `cancelled` says so (checked whenever WakeOutputWaiters is called).
-// Never from a port thread or a handler of the port.
-std::int32_t WaitOutputRoom(std::uint16_t handle, std::uint16_t length,
-                            const std::function<bool()>& cancelled);
+// kErrOutputBufferTooSmall when it never can (longer than the ring);
+// kErrLineStalled when neither the ring nor the device's own queue gave a
+// byte to the line for `idleLimit`; kErrBadHandle when the port closed;
+// kErrPutBlockFail when `cancelled` says so (checked whenever
+// WakeOutputWaiters is called). Never from a port thread or a handler of the
+// port.
+std::int32_t WaitOutputRoom(std::uint16_t handle, std::uint16_t length, const std::function<bool()>& cancelled,
+                            std::chrono::milliseconds idleLimit);
 // Waits until everything queued has left the machine: the output ring is
 // empty, so is the device's own queue (a UART holds a few kilobytes, some
 // seconds of a slow line), and the last bytes have had their time at the
 // port's bit rate since they began to go (a pseudo-terminal or a USB adapter
 // reports an empty queue sooner). 0 then, when no hang-up or device error
 // was seen before; kErrPutBlockFail when one was (what was still queued is
-// lost), or when `cancelled` says so; kErrOutputBufferTooSmall when neither
-// the ring nor the device's queue moved for `idleLimit`: a slow device is
-// waited for as long as it keeps taking bytes. Otherwise as WaitOutputRoom.
-// Never from a port thread.
+// lost), or when `cancelled` says so. A slow device is waited for as long as
+// it keeps taking bytes; otherwise as WaitOutputRoom. Never from a port
+// thread.
 std::int32_t WaitOutputSent(std::uint16_t handle, const std::function<bool()>& cancelled,
                             std::chrono::milliseconds idleLimit);
+// What the port still holds of what was written to it: the ring and the
+// device's own queue (a pseudo-terminal's counts as none).
+std::int32_t OutputHeld(std::uint16_t handle);
 // Makes every WaitOutputRoom and WaitOutputSent of the port look at its condition again.
 void WakeOutputWaiters(std::uint16_t handle);
 // Drops what the port has not sent yet: the output thread abandons its

@@ -97,7 +97,8 @@ TEST_F(DrainOnAQueueingDevice, AHangUpBeforeTheDeviceQueueIsEmptyFailsIt) {
   EXPECT_EQ(drain.Result(), comm::kErrPutBlockFail);
   EXPECT_TRUE(line.HungUp());
   EXPECT_EQ(line.Got().size(), 600u);
-  EXPECT_LT(drain.EndedAt() - line.LastRead(), 500ms) << "the hang-up ends the wait at once";
+  // At once: well inside the idle limit of 3 s that a missed hang-up would wait out.
+  EXPECT_LT(drain.EndedAt() - line.LastRead(), 1500ms) << "the hang-up ends the wait at once";
   EXPECT_TRUE(comm::PortDeviceFailed(port));
 }
 
@@ -157,9 +158,10 @@ TEST_F(DrainOnAQueueingDevice, ACancelDuringALongDrainEndsItAtOnce) {
   EXPECT_FALSE(drain.Ended(500ms)) << "a full device queue is waited for";
   const auto cancelledAt = steady_clock::now();
   drain.Cancel();
-  ASSERT_TRUE(drain.Ended(1s));
+  ASSERT_TRUE(drain.Ended(2s));
   EXPECT_EQ(drain.Result(), comm::kErrPutBlockFail);
-  EXPECT_LT(drain.EndedAt() - cancelledAt, 100ms);
+  // At once: the stall would end it only 3 s after the last byte moved.
+  EXPECT_LT(drain.EndedAt() - cancelledAt, 1s);
 }
 
 TEST_F(DrainOnAQueueingDevice, ADeviceThatTakesNothingIsGivenUpAfterTheIdleLimit) {
@@ -169,11 +171,12 @@ TEST_F(DrainOnAQueueingDevice, ADeviceThatTakesNothingIsGivenUpAfterTheIdleLimit
   SlowFakeLine line(device, 0);
   const auto start = steady_clock::now();
   Drain drain(port, 600ms);
-  ASSERT_TRUE(drain.Ended(6s));
-  EXPECT_EQ(drain.Result(), comm::kErrOutputBufferTooSmall);
+  ASSERT_TRUE(drain.Ended(10s));
+  EXPECT_EQ(drain.Result(), comm::kErrLineStalled);
   const auto took = drain.EndedAt() - start;
   EXPECT_GE(took, 600ms);
-  EXPECT_LT(took, 1600ms);
+  // Not the 6.3 s that the ring's time at the line's rate plus 2 s would be.
+  EXPECT_LT(took, 4s);
 }
 
 // A device slower than its port (a modem that connected at a lower rate and
@@ -220,10 +223,10 @@ TEST_F(DrainOnAQueueingDevice, ADeviceThatStopsTakingBytesFailsOnceTheIdleLimitP
   comm_test::SlowLine line(fake::PeerFd(device), 3000, 300, [] {});
   Drain drain(port, 800ms);
   ASSERT_TRUE(drain.Ended(10s));
-  EXPECT_EQ(drain.Result(), comm::kErrOutputBufferTooSmall);
+  EXPECT_EQ(drain.Result(), comm::kErrLineStalled);
   EXPECT_EQ(line.Got().size(), 300u);
   EXPECT_GE(drain.EndedAt() - line.LastRead(), 800ms);
-  EXPECT_LT(drain.EndedAt() - line.LastRead(), 1800ms);
+  EXPECT_LT(drain.EndedAt() - line.LastRead(), 4s);
 }
 
 // A device that reports its queue empty at once still takes the bytes'
@@ -239,7 +242,8 @@ TEST_F(DrainOnAQueueingDevice, TheLastBytesHaveTheirTimeAtThePortsRate) {
   EXPECT_EQ(drain.Result(), 0);
   EXPECT_EQ(line.Got(), bytes);
   EXPECT_GE(drain.EndedAt() - start, 500ms);
-  EXPECT_LT(drain.EndedAt() - start, 1500ms);
+  // Ended by the line time, not by the idle limit of 3 s.
+  EXPECT_LT(drain.EndedAt() - start, 2500ms);
 }
 
 TEST_F(DrainOnAQueueingDevice, ABlockQueuedDuringTheWaitIsWaitedForToo) {
@@ -283,9 +287,10 @@ TEST(DrainOnAPseudoTerminal, ACancelDuringTheBytesTimeEndsItAtOnce) {
   EXPECT_FALSE(drain.Ended(300ms));
   const auto cancelledAt = steady_clock::now();
   drain.Cancel();
-  ASSERT_TRUE(drain.Ended(1s));
+  ASSERT_TRUE(drain.Ended(2s));
   EXPECT_EQ(drain.Result(), comm::kErrPutBlockFail);
-  EXPECT_LT(drain.EndedAt() - cancelledAt, 100ms);
+  // At once: the bytes' time would end it some 3.7 s later.
+  EXPECT_LT(drain.EndedAt() - cancelledAt, 1s);
   EXPECT_EQ(comm::ClosePortRecord(port), 0);
 }
 

@@ -54,7 +54,10 @@ TEST_P(DeliverySequence, InputChunksGiveTheseDeliveries) {
     ASSERT_EQ(comm::AddDataTrigger(port, text.c_str(), ignoreCase), expectHandle++);
   for (const auto& chunk : c.chunks) {
     ASSERT_TRUE(pty.Write(chunk));
-    PumpFor(150ms);
+    // A chunk is a read of its own only if the port took it, and the
+    // dispatcher looked at it, before the next one came: a loaded machine's
+    // threads are given half a second for it.
+    PumpFor(500ms);
   }
   PumpUntil([&] { return window.deliveries.size() >= c.expected.size(); });
   PumpFor(100ms);

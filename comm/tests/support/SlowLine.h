@@ -74,9 +74,11 @@ class SlowLine {
         lastRead_ = Clock::now();
       }
       if (hangUpAfter_ != kNever && got_.size() >= hangUpAfter_) {
-        if (hangUp_) hangUp_();
+        // Marked before the far end goes: a test that saw what the hang-up
+        // did sees the mark, however late this thread runs on.
         lastRead_ = Clock::now();
         hungUp_.store(true);
+        if (hangUp_) hangUp_();
       }
     }
   }

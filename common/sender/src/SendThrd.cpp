@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include <QMetaObject>
@@ -99,6 +100,18 @@ void TSendThrd::SetFailureReason(std::string reason) {
   failureReason_ = std::move(reason);
 }
 
+int TSendThrd::RecordNotTaken(int current) const {
+  // After a stall, what the link still held of what was written tells how
+  // far the line got: the first record it had not taken whole failed.
+  const std::optional<std::size_t> held = link_.HeldAtStall();
+  if (!held || written_.empty()) return current;
+  const std::size_t total = written_.back().end;
+  const std::size_t taken = total > *held ? total - *held : 0;
+  for (const WrittenRecord& w : written_)
+    if (w.end > taken) return w.number;
+  return current;
+}
+
 void TSendThrd::RecordFailed(int record) {
   std::string why = link_.LostReason();
   std::lock_guard lock(resultMutex_);
@@ -159,6 +172,8 @@ bool TSendThrd::SendFile() {
     SetFailureReason(path_ + ": no record to send");
     return false;
   }
+  link_.SetIdleLimit(DrainIdleLimit(options_.crcWaitMs));
+  written_.clear();
   total_ = 0;
   for (const cmdfile::CommandRecord& record : records) total_ += 4 + static_cast<int>(record.text.size());
   done_ = 0;
@@ -171,9 +186,9 @@ bool TSendThrd::SendFile() {
     statusText_ = ProgressText(done_, total_);
     if (!Sync([this, percent] { if (view_) view_->ShowProgressBar(percent); })) return false;
     if (!Sync([this, text = statusText_] { if (view_) view_->ShowProgressText(text); })) return false;
-    if (!SendRecord(payload)) {
+    if (!SendRecord(payload, number)) {
       if (!stop_.Requested()) {
-        RecordFailed(number);
+        RecordFailed(RecordNotTaken(number));
         SyncSendFailure();
       }
       return false;
@@ -182,14 +197,15 @@ bool TSendThrd::SendFile() {
   }
   // Without answers to wait for, the last records may still sit in the
   // link: the send succeeds only once they have left it.
-  if (!link_.Drain(stop_, DrainIdleLimit(options_.crcWaitMs))) {
+  if (!link_.Drain(stop_)) {
     if (!stop_.Requested()) {
       {
         std::lock_guard lock(resultMutex_);
         failureText_ = NotSentText(link_);
       }
-      // What had not left the link when it failed belongs to the last record.
-      RecordFailed(number);
+      // What had not left the link when it failed belongs to the last record,
+      // unless the line stalled in an earlier one.
+      RecordFailed(RecordNotTaken(number));
       SyncSendFailure();
     }
     return false;
@@ -198,7 +214,7 @@ bool TSendThrd::SendFile() {
   return true;
 }
 
-bool TSendThrd::SendRecord(const std::string& record) {
+bool TSendThrd::SendRecord(const std::string& record, int number) {
   const bool awaitAnswer = options_.crcCheck && options_.signId != "00";
   for (int attempts = 0; attempts < kMaxAttempts; ++attempts) {
     if (!stop_.SleepFor(std::chrono::milliseconds(kRecordPauseMs))) return false;
@@ -209,11 +225,12 @@ bool TSendThrd::SendRecord(const std::string& record) {
       failureText_ = NotSentText(link_);
       return false;
     }
+    written_.push_back({number, (written_.empty() ? 0 : written_.back().end) + record.size()});
     if (!awaitAnswer) return true;
     // The answer can only come once the sign has the whole record: on a slow
     // line the wait starts when the record has left this machine, or a
     // record still going out would be sent again.
-    if (!link_.Drain(stop_, DrainIdleLimit(options_.crcWaitMs))) {
+    if (!link_.Drain(stop_)) {
       std::lock_guard lock(resultMutex_);
       failureText_ = NotSentText(link_);
       return false;

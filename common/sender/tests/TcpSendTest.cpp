@@ -4,6 +4,9 @@
 #include <QTcpSocket>
 
 #include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "SenderTestSupport.h"
 #include "platform/MessageBoxes.h"
@@ -110,16 +113,37 @@ TEST_F(TcpSend, BytesOnTheWireAreTextAndCrcWithoutLengthWord) {
   EXPECT_TRUE(r[0].crcOk);
 }
 
+// The link as the sender uses it, with the moment of each write: the gap
+// between attempts is what the sender decides, while the sign's own time
+// stamps also carry its thread's delays on a loaded machine.
+class TimedLink : public sender::Link {
+ public:
+  explicit TimedLink(sender::Link& link) : link_(link) {}
+  bool Write(std::string_view bytes, sender::StopFlag& stop) override {
+    writes.push_back(steady_clock::now());
+    return link_.Write(bytes, stop);
+  }
+  bool Drain(sender::StopFlag& stop) override { return link_.Drain(stop); }
+  std::string OutputFailure() const override { return link_.OutputFailure(); }
+  std::string LostReason() const override { return link_.LostReason(); }
+  std::vector<steady_clock::time_point> writes;  // sender thread, read after the send
+
+ private:
+  sender::Link& link_;
+};
+
 TEST_F(TcpSend, SilenceRetriesAtLeast150msApart) {
   sim_.SetScript("-,-,-");
   std::string path = dir_.Write("s.msg", FileOf({"{A}", "{B}"}));
-  SendRun run = RunSend(path, Crc("07", 100), link_, reply_);
+  TimedLink timed(link_);
+  SendRun run = RunSend(path, Crc("07", 100), timed, reply_);
   EXPECT_FALSE(run.result);
   EXPECT_EQ(run.failureText, "no respond");
-  auto r = sim_.Records();
-  ASSERT_EQ(r.size(), 3u);
-  for (std::size_t i = 1; i < r.size(); ++i) {
-    EXPECT_GE(r[i].firstByte - r[i - 1].lastByte, milliseconds(150 + 100)) << i;  // pause plus the echo wait
+  ASSERT_TRUE(sim_.WaitForRecords(3, milliseconds(2000)));
+  EXPECT_EQ(Seen(), (std::vector<std::string>{"{A}", "{A}", "{A}"}));
+  ASSERT_EQ(timed.writes.size(), 3u);
+  for (std::size_t i = 1; i < timed.writes.size(); ++i) {
+    EXPECT_GE(timed.writes[i] - timed.writes[i - 1], milliseconds(150 + 100)) << i;  // pause plus the echo wait
   }
 }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QObject>
 
@@ -37,8 +38,8 @@ struct SendOptions {
 
 // The pause before every attempt.
 constexpr int kRecordPauseMs = 150;
-// A drain gives up once the line has taken no byte for the longer of this
-// and the answer wait.
+// A drain, or a wait for room in the link, gives up once the line has taken
+// no byte for the longer of this and the answer wait.
 constexpr int kDrainIdleMinimumMs = 3000;
 std::chrono::milliseconds DrainIdleLimit(int crcWaitMs);
 constexpr int kMaxAttempts = 3;
@@ -94,11 +95,15 @@ class TSendThrd {
  private:
   void Execute();
   bool SendFile();
-  bool SendRecord(const std::string& record);
+  // Sends the record numbered `number` (from 1), with its attempts.
+  bool SendRecord(const std::string& record, int number);
   bool Transmit();
   // The record numbered `record` (from 1) failed: the reason is the lost
   // line when the link has one, else the sign's answer.
   void RecordFailed(int record);
+  // The record that failed when the send failed in the record numbered
+  // `current`: after a stall, the first one the line had not taken whole.
+  int RecordNotTaken(int current) const;
   void SetFailureReason(std::string reason);
   void WaitEcho();
   // A synchronous step on the GUI thread; false when the stop withdrew it.
@@ -120,6 +125,13 @@ class TSendThrd {
   std::string statusText_;
   std::string currentRecord_;
   std::string reply_;
+  // Every write the link took in this send: the record's number and where
+  // its bytes end in all that was written.
+  struct WrittenRecord {
+    int number;
+    std::size_t end;
+  };
+  std::vector<WrittenRecord> written_;
 
   mutable std::mutex resultMutex_;
   bool result_ = false;

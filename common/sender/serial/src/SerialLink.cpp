@@ -13,6 +13,7 @@ namespace sender {
 
 bool SerialLink::Write(std::string_view bytes, StopFlag& stop) {
   outputFailure_.clear();
+  heldAtStall_.reset();
   const std::string text(bytes);
   for (;;) {
     if (stop.Requested()) return false;
@@ -25,11 +26,14 @@ bool SerialLink::Write(std::string_view bytes, StopFlag& stop) {
       return !DropIfLost();
     } catch (const comm::EOutputBufferTooSmall&) {
       // The records come faster than a slow line sends them: wait for room
-      // as long as the line needs to drain its buffer, unless stopped.
-      if (!WaitForRoom(text.size(), stop)) {
-        if (!DropIfLost() && !stop.Requested()) outputFailure_ = kNoRoomReason;
-        return false;
-      }
+      // as long as the line keeps taking bytes, unless stopped.
+      if (text.size() > 0xFFFF) return false;
+      const std::uint16_t handle = port_.DispatcherHandle();
+      ScopedWaker waker(stop, [handle] { comm::WakeOutputWaiters(handle); });
+      const std::int32_t waited = comm::WaitOutputRoom(
+          handle, static_cast<std::uint16_t>(text.size()),
+          [this, &stop] { return stop.Requested() || !LostReason().empty(); }, idleLimit_);
+      if (waited != 0) return Failed(waited, stop);
     } catch (const std::exception&) {
       // The component's exception (a closed port, a dead line): the record fails.
       return false;
@@ -59,23 +63,31 @@ std::string SerialLink::Revive() {
   return {};
 }
 
-bool SerialLink::Drain(StopFlag& stop, std::chrono::milliseconds idleLimit) {
+bool SerialLink::Drain(StopFlag& stop) {
   outputFailure_.clear();
+  heldAtStall_.reset();
   const std::uint16_t handle = port_.DispatcherHandle();
   ScopedWaker waker(stop, [handle] { comm::WakeOutputWaiters(handle); });
   const std::int32_t result = comm::WaitOutputSent(
-      handle, [this, &stop] { return stop.Requested() || !LostReason().empty(); }, idleLimit);
+      handle, [this, &stop] { return stop.Requested() || !LostReason().empty(); }, idleLimit_);
+  return result == 0 || Failed(result, stop);
+}
+
+bool SerialLink::Failed(std::int32_t result, StopFlag& stop) {
   // A lost line names itself (LostReason); a stop is no failure of the line.
   if (DropIfLost() || stop.Requested()) return false;
-  if (result == comm::kErrOutputBufferTooSmall) {
-    const long long seconds = (idleLimit.count() + 999) / 1000;
+  if (result == comm::kErrLineStalled) {
+    const long long seconds = (idleLimit_.count() + 999) / 1000;
     outputFailure_ = "the line took no byte for " + std::to_string(seconds) + " s";
+    heldAtStall_ = static_cast<std::size_t>(comm::OutputHeld(port_.DispatcherHandle()));
   } else if (result == comm::kErrBadHandle) {
     outputFailure_ = "the port closed";
-  } else if (result != 0) {
+  } else if (result == comm::kErrOutputBufferTooSmall) {
+    outputFailure_ = "the record is larger than the port's buffer";
+  } else {
     outputFailure_ = "the line failed";
   }
-  return result == 0;
+  return false;
 }
 
 bool SerialLink::DropIfLost() {
@@ -123,14 +135,6 @@ std::string SerialLink::LostReason() const {
     if (!lost_.empty()) return lost_;
   }
   return hungUp ? kHungUpReason : std::string();
-}
-
-bool SerialLink::WaitForRoom(std::size_t length, StopFlag& stop) {
-  if (length > 0xFFFF) return false;
-  const std::uint16_t handle = port_.DispatcherHandle();
-  ScopedWaker waker(stop, [handle] { comm::WakeOutputWaiters(handle); });
-  return comm::WaitOutputRoom(handle, static_cast<std::uint16_t>(length),
-                              [this, &stop] { return stop.Requested() || !LostReason().empty(); }) == 0;
 }
 
 void SerialLink::TriggerAvail(comm::TVnkCustomComPort& port, std::uint16_t count) {

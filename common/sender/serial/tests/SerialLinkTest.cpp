@@ -279,25 +279,59 @@ TEST_F(SerialLinkOnAQueueingDevice, TheSendEndsOnlyOnceTheDeviceHasSentItsLastBy
 }
 
 // A record larger than the room left in the port's buffer waits for room;
-// a line that takes no byte meanwhile fails it, and the report says so.
-TEST_F(SerialLinkOnAQueueingDevice, AStallWhileARecordWaitsForRoomSaysWhatHappened) {
+// a line that takes no byte meanwhile fails it within the idle limit,
+// however long the buffer would take to send at the line's rate (166 s for
+// 20000 bytes at 1200 bit/s). The report names the first record the line
+// had not taken whole, which need not be the one that waited.
+struct RoomStallCase {
+  const char* name;
+  std::int32_t baud;
+  std::uint16_t outSize;
+  int records;
+  std::size_t recordSize;  // on the line, with its CRC
+  std::size_t farEndReads;  // at 4000 bytes a second, then nothing
+  int record;               // the record the report names
+};
+
+class AStallWhileARecordWaitsForRoom : public sendertest::QueueingDeviceTest,
+                                       public ::testing::WithParamInterface<RoomStallCase> {
+ protected:
+  void SetUp() override { sendertest::App(); }
+};
+
+TEST_P(AStallWhileARecordWaitsForRoom, FailsWithinTheIdleLimitNamingTheRecordTheLineHadNotTaken) {
+  const RoomStallCase c = GetParam();
+  OpenPort(c.baud);
   port_.SetOpen(false);
-  port_.SetOutSize(2100);
+  port_.SetOutSize(c.outSize);
   port_.SetOpen(true);
   ASSERT_TRUE(port_.Open());
   device_ = comm::fake::LastOpenedDevice();
-  // Nobody reads the far end: the device takes what its smallest queue
-  // holds (a few kilobytes), then nothing.
-  comm::fake::SetQueueCapacity(device_, 64);
-  const std::vector<std::string> texts(5, "{" + std::string(1998, 'm') + "}");
-  const std::string path = dir_.Write("stall.msg", sendertest::FileOf(texts));
-  const auto run = sendertest::RunSend(path, sender::SendOptions{}, link_, reply_);
+  // A UART's few kilobytes: beyond them the port's buffer fills.
+  comm::fake::SetQueueCapacity(device_, 4096);
+  std::vector<std::string> texts;
+  for (int i = 0; i < c.records; ++i) texts.push_back("{" + std::string(c.recordSize - 4, static_cast<char>('a' + i)) + "}");
+  sendertest::TempDir dir;
+  const std::string path = dir.Write("stall.msg", sendertest::FileOf(texts));
+  comm_test::SlowLine line(comm::fake::PeerFd(device_), 4000, c.farEndReads, [] {});
+  const auto start = steady_clock::now();
+  const auto run = sendertest::RunSend(path, sender::SendOptions{}, link_, reply_, {}, 60000);
+  const auto took = steady_clock::now() - start;
+  line.Stop();
   EXPECT_TRUE(run.ended);
   EXPECT_FALSE(run.result);
-  EXPECT_EQ(run.failureText, sender::SerialLink::kNoRoomReason);
-  EXPECT_THAT(run.failureReason, ::testing::MatchesRegex("record [2-5] of .*stall.msg: the line took no byte while "
-                                                         "the port's buffer was full"));
+  EXPECT_EQ(line.Got().size(), c.farEndReads);
+  EXPECT_EQ(run.failureText, "the line took no byte for 3 s");
+  EXPECT_EQ(run.failureReason, "record " + std::to_string(c.record) + " of " + path + ": the line took no byte for 3 s");
+  EXPECT_LT(took, 30s) << "a stall is judged by the idle limit, not by the buffer's time at the line's rate";
 }
+
+// Nobody reads: the first record never left. 8000 bytes read of records of
+// 6000: the second had not left whole, while the sixth waited for room.
+INSTANTIATE_TEST_SUITE_P(Waits, AStallWhileARecordWaitsForRoom,
+                         ::testing::Values(RoomStallCase{"SmallBuffer", 9600, 2100, 5, 2000, 0, 1},
+                                           RoomStallCase{"ControllersBufferAt1200", 1200, 20000, 6, 6000, 8000, 2}),
+                         [](const ::testing::TestParamInfo<RoomStallCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SerialLinkOnAQueueingDevice, AHangUpBeforeTheDeviceQueueIsEmptyFailsTheSend) {
   const std::string path = File();
@@ -382,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ASlowDevice,
 struct StalledDeviceCase {
   bool crcCheck;
   int crcWaitMs;
-  int record;  // the record the report names: without answers, the last one
+  int record;  // the record the report names: the one the line had not taken whole
   const char* text;
 };
 
@@ -419,7 +453,7 @@ TEST_P(AStalledDevice, FailsTheRecordWithWhatHappened) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, AStalledDevice,
-                         ::testing::Values(StalledDeviceCase{false, 1000, 3, "the line took no byte for 3 s"},
+                         ::testing::Values(StalledDeviceCase{false, 1000, 2, "the line took no byte for 3 s"},
                                            StalledDeviceCase{true, 4000, 2, "the line took no byte for 4 s"}),
                          [](const ::testing::TestParamInfo<StalledDeviceCase>& info) {
                            return std::string(info.param.crcCheck ? "Answered" : "WithoutAnswers");

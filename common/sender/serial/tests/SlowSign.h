@@ -2,7 +2,13 @@
 // A sign at the far end of a pseudo-terminal that reads what comes a few
 // bytes at a time, at a fixed rate: once the pseudo-terminal's own buffer is
 // full, a record leaves the port only as fast as the sign reads it. The sign
-// frames, checks and answers as the simulated sign does.
+// frames, checks and answers as the simulated sign does, on a clock of its
+// own: a loaded machine that holds the sign's thread back while bytes wait
+// for it would show the sign a silence the line never had (and the silence
+// rule would cut a record in two), so the time the bytes already waiting
+// would have taken to read is not counted as silence. A pause of the sender
+// itself, with nothing waiting, still is.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,13 +50,27 @@ class SlowSign {
     const std::size_t perSlice = std::max<std::size_t>(1, static_cast<std::size_t>(rate_) * kSlice.count() / 1000);
     std::vector<char> buffer(perSlice);
     auto next = Clock::now();
+    // How far the sign's clock is behind the real one, and what the last
+    // read left waiting.
+    Clock::duration behind{};
+    auto lastRead = next;
+    std::size_t waiting = 0;
     while (!stop_.load()) {
       next += kSlice;
       std::this_thread::sleep_until(next);
-      const auto now = Clock::now();
+      const auto real = Clock::now();
+      // Late by more than a slice: the bytes that were waiting kept the line
+      // busy for as long as the sign takes to read them.
+      const auto late = real - lastRead - kSlice;
+      if (late > Clock::duration::zero() && waiting > 0)
+        behind += std::min<Clock::duration>(late, std::chrono::milliseconds(waiting * 1000 / static_cast<std::size_t>(rate_)));
+      lastRead = real;
+      const auto now = real - behind;
       const std::size_t want = std::min(buffer.size(), left_);
       const ssize_t n = want > 0 ? ::read(fd_, buffer.data(), want) : 0;
       if (n > 0) left_ -= static_cast<std::size_t>(n);
+      int unread = 0;
+      waiting = ::ioctl(fd_, FIONREAD, &unread) == 0 && unread > 0 && left_ > 0 ? static_cast<std::size_t>(unread) : 0;
       if (n > 0) core_.Feed(kConnection, std::string_view(buffer.data(), static_cast<std::size_t>(n)), now);
       core_.Tick(now);
       for (const auto& out : core_.TakeDue(now)) {

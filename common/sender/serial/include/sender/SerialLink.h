@@ -3,8 +3,10 @@
 // WriteText, the one operation of the component made for other threads; the
 // component's data-available event (on the main thread) reads what came in
 // and appends it to the reply buffer.
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,8 +30,7 @@ class SerialLink : public Link {
 
   // Queues the bytes on the port; false when the port refuses them (closed,
   // dead) or `stop` is requested. When the output buffer has no room yet it
-  // waits for the line to make some, for as long as the line needs to send
-  // a full buffer plus a margin.
+  // waits for the line to make some, as long as the line keeps taking bytes.
   bool Write(std::string_view bytes, StopFlag& stop) override;
 
   // Opens a port that a failure left closed (the serial set-up's open, a
@@ -45,10 +46,11 @@ class SerialLink : public Link {
   // Waits until everything queued has left the machine: the port's buffer
   // and then the device's own queue are empty, and the last bytes have had
   // their time at the line's rate. False when the device hung up or failed
-  // before that, took no byte for `idleLimit`, or `stop` is requested; a
+  // before that, took no byte for the idle limit, or `stop` is requested; a
   // stop ends the wait at once.
-  bool Drain(StopFlag& stop, std::chrono::milliseconds idleLimit) override;
+  bool Drain(StopFlag& stop) override;
   std::string OutputFailure() const override { return outputFailure_; }
+  std::optional<std::size_t> HeldAtStall() const override { return heldAtStall_; }
 
   // The modem component on the port, started again after a reopen (the
   // close stopped it); null: none. Not owned; it outlives the link.
@@ -73,11 +75,11 @@ class SerialLink : public Link {
   static constexpr const char* kNoCarrierReason = "the modem lost the line (NO CARRIER)";
   static constexpr const char* kCarrierDropReason = "the modem lost the line (carrier detect dropped)";
   static constexpr const char* kHungUpReason = "the line hung up";
-  // A record waited for room in the port's buffer, and the line took nothing meanwhile.
-  static constexpr const char* kNoRoomReason = "the line took no byte while the port's buffer was full";
 
  private:
-  bool WaitForRoom(std::size_t length, StopFlag& stop);
+  // A wait of Write or Drain ended with `result` (not 0): names why, and
+  // what the port still held when the line stalled. Always false.
+  bool Failed(std::int32_t result, StopFlag& stop);
   void MarkLost(const char* reason);
   // True when the line is lost, having dropped what the port still held.
   // Never inside a wait's `cancelled`.
@@ -94,7 +96,8 @@ class SerialLink : public Link {
   comm::TVnkCustomComPort& port_;
   ReplyBuffer& reply_;
   comm::TVnkCustomModem* modem_ = nullptr;
-  std::string outputFailure_;  // sender thread
+  std::string outputFailure_;                // sender thread
+  std::optional<std::size_t> heldAtStall_;  // sender thread
 };
 
 }  // namespace sender
