@@ -2,34 +2,8 @@
 // with the simulated sign behind a loopback TCP port: a run refused before
 // its wake-up says why once, in its report, in words the user can read and
 // act on, and the sign gets nothing of it.
-#include <QApplication>
-#include <QDir>
-#include <QListWidget>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QToolButton>
-#include <QtTest>
-
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "Samples.h"
-#include "controller/Job.h"
-#include "controllerapp/ListPage.h"
-#include "controllerapp/Main.h"
-#include "controllerapp/MainLink.h"
-#include "platform/MessageBoxes.h"
+#include "MainFixture.h"
 #include "platform/QtText.h"
-#include "signsim/SignSim.h"
-
-namespace fs = std::filesystem;
-using ctlapp::ListKind;
-using ctlapp::TfrmMain;
 
 namespace {
 
@@ -49,56 +23,26 @@ const std::string kSkySale = "\xE6\x98\xA5\xE5\xAD\xA3\xE5\xA4\xA9\xE4\xBF\x83\x
 const std::string kKept = "\xE6\x98\xA5\xE5\xAD\xA3\xE5\xA4";
 const std::string kCutLetter = "\xEF\xBF\xBD";
 
-// Texts as a failure shows them, each byte beyond plain ASCII as its number.
-QByteArray Shown(const std::vector<std::string>& texts) {
-  std::string all;
-  for (const std::string& t : texts) all += "[" + signsim::Printable(t) + "] ";
-  return QByteArray::fromStdString(all);
-}
-
-#define COMPARE_TEXTS(actual, expected)                                   \
-  do {                                                                    \
-    const std::vector<std::string> a = (actual), e = (expected);          \
-    QVERIFY2(a == e, Shown(a) + "\n   expected: " + Shown(e));            \
-  } while (false)
-
 }  // namespace
 
-class RunCheckTest : public QObject {
+class RunCheckTest : public QObject, public MainFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<QTemporaryDir> dir_;
-  std::string programDir_;
-  std::string messagesDir_;
-  std::unique_ptr<platform::ScopedRecordingBoxes> boxes_;
-  std::unique_ptr<TfrmMain> main_;
   std::unique_ptr<signsim::SignSim> sign_;
 
-  // A fresh program folder whose first sign is the simulated one, and a
-  // messages folder, the current one, holding `files` (name, bytes).
+  // A fresh program folder whose first sign is the simulated one on a
+  // loopback port, and a messages folder, the current one, holding `files`
+  // (name, bytes).
   TfrmMain& Start(const std::vector<std::pair<std::string, std::string>>& files) {
-    dir_ = std::make_unique<QTemporaryDir>();
-    programDir_ = dir_->path().toStdString();
-    messagesDir_ = programDir_ + "/messages";
-    fs::create_directories(messagesDir_);
-    qputenv("LEDSIGN_PROGRAM_DIR", dir_->path().toLocal8Bit());
-    qputenv("LEDSIGN_SYSTEM_DIR", dir_->path().toLocal8Bit());
-    QDir::setCurrent(QString::fromStdString(messagesDir_));
+    Fresh(true);
     for (const auto& [name, bytes] : files) std::ofstream(Messages(name), std::ios::binary) << bytes;
-    ctlsamples::EnsureTryoutSettings(programDir_);
-    boxes_ = std::make_unique<platform::ScopedRecordingBoxes>();
     sign_ = std::make_unique<signsim::SignSim>();
     const std::uint16_t port = sign_->StartTcp(0);
-    main_ = std::make_unique<TfrmMain>();
-    main_->show();
-    main_->activateWindow();
-    main_->StartUp();
-    main_->Link().Runner()->SetTcpPortForTests(port);
-    return *main_;
+    TfrmMain& m = MainFixture::Start();
+    m.Link().Runner()->SetTcpPortForTests(port);
+    return m;
   }
-
-  std::string Messages(const std::string& name) const { return messagesDir_ + "/" + name; }
 
   // The file list's entry `name`, put into the sequence as the user does.
   void Insert(TfrmMain& m, const std::string& name) {
@@ -121,11 +65,8 @@ class RunCheckTest : public QObject {
 
  private slots:
   void cleanup() {
-    main_.reset();
+    Cleanup();
     sign_.reset();
-    boxes_.reset();
-    std::error_code ignored;
-    if (dir_) fs::remove_all(programDir_, ignored);
   }
 
   // Two names beyond ASCII that differ in their third letter share the 8
@@ -146,7 +87,7 @@ class RunCheckTest : public QObject {
         "name, and a letter beyond plain ASCII takes 2 to 4 of them (" + kCutLetter +
         " is a letter cut there). Open the frame file one of them was saved from in the editor and Save As a name "
         "whose first 8 bytes differ.";
-    COMPARE_TEXTS(texts, std::vector<std::string>{"Simulated sign: Sended fail !!\n" + refusal});
+    QCOMPARE(texts, std::vector<std::string>{"Simulated sign: Sended fail !!\n" + refusal});
     QVERIFY(platform::IsValidUtf8(texts[0]));
     // The box shows the names with their own letters.
     QVERIFY(platform::ToQt(texts[0]).contains(QString::fromUtf8(kSkySale + ".MSG")));
@@ -155,7 +96,7 @@ class RunCheckTest : public QObject {
     // The sound input: one of them runs.
     m.Page(ListKind::Sequence).lstSelected->setCurrentRow(1);
     m.Page(ListKind::Sequence).spdRemove->click();
-    COMPARE_TEXTS(RunSequence(m, true), std::vector<std::string>{"Simulated sign: Sended completely !!"});
+    QCOMPARE(RunSequence(m, true), std::vector<std::string>{"Simulated sign: Sended completely !!"});
     QVERIFY(sign_->WaitForRecords(5, std::chrono::milliseconds(3000)));
     QVERIFY(sign_->Records()[1].text == "{F," + kKept + "}");
   }
@@ -177,13 +118,13 @@ class RunCheckTest : public QObject {
         " is not a valid message file!\nRecord 2 at offset 12: its text holds a \"}\" at offset 24 that the editor "
         "writes as \"/}\": the sign would end the record there and take what follows for another. Open the frame file "
         "it was saved from in the editor and save it again to make it sound.";
-    COMPARE_TEXTS(RunSequence(m, false), std::vector<std::string>{"Simulated sign: Sended fail !!\n" + refusal});
+    QCOMPARE(RunSequence(m, false), std::vector<std::string>{"Simulated sign: Sended fail !!\n" + refusal});
     QVERIFY(sign_->Records().empty());
 
     m.Page(ListKind::Sequence).lstSelected->setCurrentRow(0);
     m.Page(ListKind::Sequence).spdRemove->click();
     Insert(m, "Typed.MSG");
-    COMPARE_TEXTS(RunSequence(m, true), std::vector<std::string>{"Simulated sign: Sended completely !!"});
+    QCOMPARE(RunSequence(m, true), std::vector<std::string>{"Simulated sign: Sended completely !!"});
     QVERIFY(sign_->WaitForRecords(5, std::chrono::milliseconds(3000)));
     QVERIFY(sign_->Records()[2].text == "{T,~f,^FLA/}/{CA/}}");
     QVERIFY(sign_->Records()[2].crcOk);
