@@ -181,7 +181,7 @@ class MainFixture {
   }
 
   TfrmMain& Start() {
-    main_ = std::make_unique<TfrmMain>();
+    main_ = std::make_unique<TfrmMain>(platform::FindProgramFolders());
     main_->show();
     main_->activateWindow();
     main_->StartUp();  // unless the activation ran it

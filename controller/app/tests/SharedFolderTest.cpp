@@ -109,7 +109,7 @@ class SharedFolderTest : public QObject {
     // The controller saves RS 232 on COM3 at 38400 bit/s with CRC Check.
     {
       platform::ScopedRecordingBoxes boxes;
-      ctlapp::TfrmMain controller;
+      ctlapp::TfrmMain controller(platform::FindProgramFolders());
       controller.show();
       controller.activateWindow();
       controller.StartUp();
@@ -165,7 +165,7 @@ class SharedFolderTest : public QObject {
     signsim::SignSim sign;
     const std::uint16_t port = sign.StartTcp(0);
     platform::ScopedRecordingBoxes boxes;
-    ctlapp::TfrmMain controller;
+    ctlapp::TfrmMain controller(platform::FindProgramFolders());
     controller.show();
     controller.activateWindow();
     controller.StartUp();

@@ -108,7 +108,7 @@ class WindowTextsTest : public QObject {
   void cleanup() { boxes_.reset(); }
 
   void mainMenuCaptionsShortcutsAndStates() {
-    TfrmMain m;
+    TfrmMain m(platform::FindProgramFolders());
     QCOMPARE(m.windowTitle(), QString("Marvane for Windows"));
     const QList<QAction*> top = m.menuBar()->actions();
     QCOMPARE(top.size(), static_cast<qsizetype>(MainMenu().size()));
@@ -138,7 +138,7 @@ class WindowTextsTest : public QObject {
   }
 
   void mainWindowControlCaptions() {
-    TfrmMain m;
+    TfrmMain m(platform::FindProgramFolders());
     const std::set<QString> texts = TextsOf(m);
     for (const char* t : {"Location", "ID", "Dial", "Hang Up", "Reset", "Clear All", "Run All", "Directory",
                           "Refresh", "Interrupt", "New", "Open", "Save", "Save As", "Insert", "Replace", "Remove",
@@ -159,7 +159,7 @@ class WindowTextsTest : public QObject {
 
   // The main window first, then the dialogs in their fixed order.
   void formsAreMadeInTheirOrder() {
-    TfrmMain m;
+    TfrmMain m(platform::FindProgramFolders());
     QStringList captions;
     for (const QDialog* d : m.findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) captions << d->windowTitle();
     QCOMPARE(captions, (QStringList{"Changing Directory", "Setup for Schedule", "About Marvane for Windows",
@@ -218,7 +218,7 @@ class WindowTextsTest : public QObject {
 
   // Both windows open in the middle of the screen, wherever the main window is.
   void sendingAndDialUpWindowsOpenCentred() {
-    TfrmMain m;
+    TfrmMain m(platform::FindProgramFolders());
     m.setGeometry(0, 0, 320, 200);
     m.show();
     controller::TfrmSending* sending = m.Link().frmSending;

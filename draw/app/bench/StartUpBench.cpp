@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   pictanex.makeWindow = [] {
     // A warning at start-up is recorded, never waits for a click.
     static platform::ScopedRecordingBoxes boxes;
-    return std::make_unique<drawapp::TfrmMain>();
+    return std::make_unique<drawapp::TfrmMain>(platform::FindProgramFolders());
   };
   return benchsupport::FreshStartUpMain(argc, argv, pictanex);
 }

@@ -100,7 +100,7 @@ class DrawMainTest : public QObject {
   }
 
   void menusAndShortcutsAreExactlyTheTable() {
-    TfrmMain w;
+    TfrmMain w(platform::FindProgramFolders());
     // menu | item | shortcut; "-" a separator.
     const std::vector<std::string> expected = {
         "&File|&New|",         "&File|&Open|Ctrl+L",      "&File|&Save|Ctrl+S",       "&File|Save As...|",

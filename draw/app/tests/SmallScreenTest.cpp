@@ -77,7 +77,7 @@ class SmallScreenTest : public QObject {
   std::unique_ptr<platform::ScopedRecordingBoxes> boxes_;
 
   std::unique_ptr<TfrmMain> StartOnTheScreen() {
-    auto w = std::make_unique<TfrmMain>();
+    auto w = std::make_unique<TfrmMain>(platform::FindProgramFolders());
     w->show();
     w->StartUp();
     Settle();

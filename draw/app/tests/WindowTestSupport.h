@@ -52,7 +52,7 @@ class TryOutDirs {
 
 // A window shown and started up on a drawing area of 740 x 351.
 inline std::unique_ptr<drawapp::TfrmMain> StartWindow() {
-  auto w = std::make_unique<drawapp::TfrmMain>();
+  auto w = std::make_unique<drawapp::TfrmMain>(platform::FindProgramFolders());
   w->palImg->setFixedSize(740, 351);
   w->show();
   w->StartUp();

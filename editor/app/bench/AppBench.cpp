@@ -111,7 +111,7 @@ void BM_WindowOpenLargeFrameFile(benchmark::State& state) {
   signfontmaker::WriteTaggedFonts(dir.path().toStdString());
   QDir::setCurrent(dir.path());
   platform::ScopedRecordingBoxes boxes;
-  editorapp::TfrmMain window;
+  editorapp::TfrmMain window(platform::FindProgramFolders());
   window.resize(1000, 700);
   window.show();
   window.StartUp();

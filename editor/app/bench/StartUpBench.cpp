@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   selvanex.makeWindow = [] {
     // The serial warning is recorded, never waits for a click.
     static platform::ScopedRecordingBoxes boxes;
-    return std::make_unique<editorapp::TfrmMain>();
+    return std::make_unique<editorapp::TfrmMain>(platform::FindProgramFolders());
   };
   return benchsupport::FreshStartUpMain(argc, argv, selvanex);
 }

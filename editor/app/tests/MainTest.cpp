@@ -203,7 +203,7 @@ class EditorMainTest : public QObject {
 
   // A shown main window that ran its start-up.
   std::unique_ptr<TfrmMain> Started() {
-    auto main = std::make_unique<TfrmMain>();
+    auto main = std::make_unique<TfrmMain>(platform::FindProgramFolders());
     main->resize(1000, 700);
     main->show();
     if (!QTest::qWaitForWindowExposed(main.get())) return main;

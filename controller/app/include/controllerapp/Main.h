@@ -44,7 +44,7 @@ class TfrmMain : public platform::StartUpWindow {
   Q_OBJECT
  public:
   // `folders` as the program block found them at start.
-  explicit TfrmMain(platform::ProgramFolders folders = platform::FindProgramFolders(), QWidget* parent = nullptr);
+  explicit TfrmMain(platform::ProgramFolders folders, QWidget* parent = nullptr);
   ~TfrmMain() override;
 
   // --- closing ---

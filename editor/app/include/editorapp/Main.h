@@ -51,7 +51,7 @@ class TfrmMain : public platform::StartUpWindow, public editor::EditorHost, priv
   Q_OBJECT
  public:
   // `folders` as the program block found them at start.
-  explicit TfrmMain(platform::ProgramFolders folders = platform::FindProgramFolders(), QWidget* parent = nullptr);
+  explicit TfrmMain(platform::ProgramFolders folders, QWidget* parent = nullptr);
   ~TfrmMain() override;
 
   // --- file menu ---
