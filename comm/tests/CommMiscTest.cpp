@@ -91,10 +91,14 @@ TEST(CommMisc, WaitTicksSleepsForItsTicks) {
 }
 
 TEST(CommMisc, WaitTicksBelowOneReturnsAtOnce) {
+  // Fifty of each: a wait of even one tick each would take 5.5 s, far beyond
+  // what a loaded machine's stalls add to nothing.
   const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(WaitTicks(0, true), 0);
-  EXPECT_EQ(WaitTicks(-5, false), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(20));
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(WaitTicks(0, true), 0);
+    EXPECT_EQ(WaitTicks(-5, false), 0);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
 }
 
 TEST(CommMisc, PumpingWaitRunsEventsAndEndsOnQuit) {

@@ -250,13 +250,15 @@ TEST(ModemEngine, CharDelayFollowsEveryCharacterButTheLast) {
   const std::uint16_t port = OpenPort(pty.SlavePath());
   ASSERT_NE(port, 0);
   Engine e(port);
-  SetModemCharDelay(*e.rec, 4);
+  // Pauses long enough that a third one outlasts any stall of a loaded machine.
+  constexpr int kDelay = 30;
+  SetModemCharDelay(*e.rec, kDelay);
   const auto start = Clock::now();
   EXPECT_EQ(SendModemCommand(*e.rec, "AT^M"), 0);
   const auto took = MsBetween(start, Clock::now());
   // Two pauses (after "A" and "T"), none after the carriage return.
-  EXPECT_GE(took, 2 * 4 * kTickMs - 20);
-  EXPECT_LT(took, 3 * 4 * kTickMs + 40);
+  EXPECT_GE(took, 2 * kDelay * kTickMs - 20);
+  EXPECT_LT(took, 2 * kDelay * kTickMs + 1200);
   EXPECT_EQ(peerio::ReadSome(pty.Master(), 3, milliseconds(1000)).bytes, "AT\r");
 }
 

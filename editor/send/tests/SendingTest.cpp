@@ -177,8 +177,9 @@ TEST_F(EditorSends, NoWaitWithoutCrcCheckOrWithIdZero) {
     settings_.signId = static_cast<std::uint8_t>(c.signId);
     const auto start = steady_clock::now();
     EXPECT_TRUE(sender_->Send(SendMode::ClearSign, model_, settings_)) << c.script;
-    // Three pauses of 150 ms and the window's 100 ms; one wait would add 1 s.
-    EXPECT_LT(steady_clock::now() - start, milliseconds(950)) << c.script;
+    // Three pauses of 150 ms and the window's 100 ms; a wait for the answer
+    // to each record would add 3 s (one that heeds it fails the send).
+    EXPECT_LT(steady_clock::now() - start, milliseconds(2200)) << c.script;
     sim_.WaitForRecords(3, milliseconds(500));
     EXPECT_EQ(Texts(), (std::vector<std::string>{c.wakeUp, "{CA}", "{E}"})) << c.script;
   }

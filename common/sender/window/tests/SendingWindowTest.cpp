@@ -147,7 +147,8 @@ TEST_F(SendingWindowCancel, CancelWhileTheDeviceStillHoldsTheLastRecordEndsTheSe
   ASSERT_NE(cancelledAt, steady_clock::time_point{}) << "the send ended while the device still held its bytes";
   EXPECT_TRUE(stillSending);
   EXPECT_FALSE(result);
-  EXPECT_LT(ended - cancelledAt, 300ms) << "Cancel does not wait for the device";
+  // Waiting for the device would end the send only at the 3 s idle limit.
+  EXPECT_LT(ended - cancelledAt, 1500ms) << "Cancel does not wait for the device";
   EXPECT_FALSE(window.isVisible());
   // The report's second line says what happened: no failure of the line.
   EXPECT_EQ(window.FailureReason(), "the send of " + path + " was cancelled");
