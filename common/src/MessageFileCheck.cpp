@@ -92,12 +92,12 @@ std::size_t LogoHeaderEnd(std::string_view text) {
   };
   const auto digits = [&](int n) {
     for (int k = 0; k < n; ++k, ++i) {
-      if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+      if (i >= text.size() || !platform::IsAsciiDigit(text[i])) return false;
     }
     return true;
   };
   if (!take(kLogoPrefix)) return std::string_view::npos;
-  if (i < text.size() && ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z'))) ++i;
+  if (i < text.size() && platform::AsciiUpper(text[i]) != platform::AsciiLower(text[i])) ++i;
   if (take(",") && digits(2) && take(",") && digits(3) && take(",C,#")) return i;
   return std::string_view::npos;
 }

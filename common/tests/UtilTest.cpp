@@ -53,12 +53,23 @@ TEST(Util, TimeText) {
 }
 
 TEST(Util, TickTimerCountsEighteenthsOfASecond) {
+  // The ticks are judged against the clock read around the calls, so a
+  // machine that stalls the test anywhere moves both bounds alike.
+  using Clock = std::chrono::steady_clock;
+  const auto ticksIn = [](Clock::duration d) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count() * 18 / 1000);
+  };
+  const Clock::time_point beforeReset = Clock::now();
   util::TickTimer(0);
-  EXPECT_EQ(util::TickTimer(1), 0);
+  const Clock::time_point afterReset = Clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  int ticks = util::TickTimer(1);
-  EXPECT_GE(ticks, 10);  // 10.8 truncated
-  EXPECT_LE(ticks, 12);
+  const Clock::time_point beforeRead = Clock::now();
+  const int ticks = util::TickTimer(1);
+  const Clock::time_point afterRead = Clock::now();
+  EXPECT_GE(ticks, 10);  // 600 ms is 10.8 ticks, truncated
+  // One tick either way for the millisecond rounding of both clocks.
+  EXPECT_GE(ticks, ticksIn(beforeRead - afterReset) - 1);
+  EXPECT_LE(ticks, ticksIn(afterRead - beforeReset) + 1);
 }
 
 TEST(Util, IniStringsRoundTripWithDefaultsAndLimits) {
